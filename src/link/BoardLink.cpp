@@ -1,0 +1,439 @@
+#include "BoardLink.h"
+
+#include "Ansi.h"
+
+#include <resources/StringTable.h>
+#include <usbio/UsbBackend.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint8 DownloadEndpoint = 0x06;
+constexpr quint8 CommandEndpoint = 0x02;
+constexpr quint8 AlternateCommandEndpoint = 0x01;
+constexpr quint8 AnswerEndpoint = 0x82;
+constexpr quint8 AlternateAnswerEndpoint = 0x81;
+constexpr quint8 DataOutEndpoint = 0x04;
+constexpr quint8 DataInEndpoint = 0x84;
+
+constexpr int StringOff = 81;
+constexpr int StringBusy = 82;
+constexpr int StringOk = 83;
+
+const QString Caption = QStringLiteral("TorvelEVM Full V1.27");
+constexpr qint32 ReadBufferCount = 5;
+constexpr qint32 ReadMaxErrors = 5;
+constexpr qint32 CommandWriteBufferCount = 1;
+constexpr qint32 CommandWriteMaxErrors = 5;
+constexpr QByteArrayView ReplyHeader("OK :");
+
+} // namespace
+
+const QString BoardLink::BoardInterfaceGuid = QStringLiteral(
+    "{325ddf96-938c-11d3-9e34-0080c82727f4}");
+const QString BoardLink::NoUsbText = QStringLiteral("No USB");
+const QString BoardLink::TimeoutText = QStringLiteral("FAIL");
+const QString BoardLink::BusyText = QStringLiteral(
+    "FAIL: another command is still waiting for its answer");
+const QString BoardLink::TooLongText = QStringLiteral(
+    "FAIL: a command has at most 128 characters");
+const QString BoardLink::NoSingleByteCodeText = QStringLiteral(
+    "FAIL: the command has a character that cannot be sent to the board");
+
+BoardLink::BoardLink(UsbBackend *backend, LinkView *view, MessageSink *messages,
+                     QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_view(view)
+    , m_messages(messages)
+    , m_terminal(&m_ownTerminal)
+{}
+
+BoardLink::~BoardLink() = default;
+
+void BoardLink::setTerminal(TerminalSink *terminal)
+{
+    m_terminal = terminal ? terminal : &m_ownTerminal;
+}
+
+int BoardLink::Load(const QString &programFolder)
+{
+    // The folder is joined as the platform gives it, without looking at its last character.
+    ReadFileName = programFolder + QStringLiteral("/readfile.jpg");
+    WriteStatusFlag = true;
+    WriteUserId = 0;
+    DwnldUserId = 0;
+    RxBufferSize = PipeBufferSize;
+    FileRxBufferSize = PipeBufferSize;
+
+    if (const int failure = createLinkObjects())
+        return failure;
+    USBDevice->DisablePnPEvents(BoardInterfaceGuid, StatusDev);
+    ShowUSBError(StatusDev);
+    USBDevice->EnablePnPEvents(BoardInterfaceGuid, StatusDev);
+    ShowUSBError(StatusDev);
+    TxWriting = false;
+    RxReading = false;
+    USBState(StateOff);
+
+    OpenDevices();
+    OpenEndpoints();
+    ReplyFlag = true;
+    return 0;
+}
+
+int BoardLink::createLinkObjects()
+{
+    if (!m_backend)
+        return -1;
+    if (const int failure = m_backend->startFailure())
+        return failure;
+    const auto create = [this](const char *name) {
+        return new USBIOCOMObject(m_backend, QString::fromLatin1(name), this);
+    };
+    USBDevice = create("USBDevice");
+    USBPipeDWNLD = create("USBPipeDWNLD");
+    USBPipeIN = create("USBPipeIN");
+    USBPipeOUT = create("USBPipeOUT");
+    USBPipeFileIN = create("USBPipeFileIN");
+    USBPipeFileOUT = create("USBPipeFileOUT");
+    connectHandlers();
+    return 0;
+}
+
+void BoardLink::connectHandlers()
+{
+    connect(USBPipeOUT, &USBIOCOMObject::WriteComplete, this,
+            &BoardLink::USBPipeOUT_WriteComplete);
+    connect(USBPipeOUT, &USBIOCOMObject::WriteStatusAvailable, this,
+            &BoardLink::USBPipeOUT_WriteStatusAvailable);
+    connect(USBPipeDWNLD, &USBIOCOMObject::WriteComplete, this,
+            &BoardLink::USBPipeDWNLD_WriteComplete);
+    connect(USBPipeIN, &USBIOCOMObject::ReadComplete, this, &BoardLink::USBPipeIN_ReadComplete);
+}
+
+USBIOCOMObject *BoardLink::linkObject(const QString &name) const
+{
+    for (USBIOCOMObject *object : {USBDevice, USBPipeDWNLD, USBPipeIN, USBPipeOUT,
+                                   USBPipeFileIN, USBPipeFileOUT}) {
+        if (object && object->objectName() == name)
+            return object;
+    }
+    return nullptr;
+}
+
+bool BoardLink::USBState(qint16 state)
+{
+    switch (state) {
+    case StateOk:
+        m_view->showLinkState(LoadResString(LangBase + StringOk), ColourGreen);
+        USBOk = true;
+        break;
+    case StateOff:
+        m_view->showLinkState(LoadResString(LangBase + StringOff), ColourRed);
+        USBOk = false;
+        break;
+    case StateBusy:
+        m_view->showLinkState(LoadResString(LangBase + StringBusy), ColourLightRed);
+        USBOk = false;
+        break;
+    default:
+        break;
+    }
+    return USBOk;
+}
+
+void BoardLink::ShowUSBError(UsbStatus status)
+{
+    if (status != StatusSuccess)
+        showStatusText(status);
+}
+
+void BoardLink::showStatusText(UsbStatus status)
+{
+    m_messages->showMessage(USBDevice->StatusText(status));
+}
+
+void BoardLink::OpenDevices()
+{
+    USBDevice->CountDevices(BoardInterfaceGuid);
+    USBDevice->AttachDevice(0, StatusDev);
+    if (StatusDev != StatusSuccess) {
+        USBState(StateOff);
+        return;
+    }
+    USBPipeDWNLD->AttachDevice(0, StatusOUT);
+    ShowUSBError(StatusOUT);
+    USBPipeIN->AttachDevice(0, StatusIN);
+    ShowUSBError(StatusIN);
+    USBPipeOUT->AttachDevice(0, StatusOUT);
+    ShowUSBError(StatusOUT);
+    USBPipeFileIN->AttachDevice(0, StatusFileIN);
+    ShowUSBError(StatusFileIN);
+    USBPipeFileOUT->AttachDevice(0, StatusFileOUT);
+    ShowUSBError(StatusFileOUT);
+    USBState(StateOk);
+    USBDevice->PrepareInterface(0, 0, MaxTransferSize, StatusDev);
+    ShowUSBError(StatusDev);
+    USBDevice->SelectConfiguration(0, StatusDev);
+    ShowUSBError(StatusDev);
+}
+
+void BoardLink::OpenEndpoints()
+{
+    EndpointsOK = 0;
+    if (USBState(StateAsk)) {
+        USBPipeDWNLD->BindEndpoint(DownloadEndpoint, StatusOUT);
+        // A board in download mode offers nothing else to bind.
+        if (StatusOUT != StatusSuccess) {
+            EndpointsOK = 1;
+            USBPipeOUT->BindEndpoint(CommandEndpoint, StatusOUT);
+            if (StatusOUT == StatusSuccess) {
+                USBPipeIN->BindEndpoint(AnswerEndpoint, StatusIN);
+                ShowUSBError(StatusIN);
+                USBPipeFileOUT->BindEndpoint(DataOutEndpoint, StatusFileOUT);
+                ShowUSBError(StatusFileOUT);
+                USBPipeFileIN->BindEndpoint(DataInEndpoint, StatusFileIN);
+                ShowUSBError(StatusFileIN);
+                StartReadingIN();
+                StartReadingFileIN();
+            } else {
+                USBPipeOUT->BindEndpoint(AlternateCommandEndpoint, StatusOUT);
+                if (StatusOUT == StatusSuccess) {
+                    USBPipeIN->BindEndpoint(AnswerEndpoint, StatusIN);
+                    if (StatusIN != StatusSuccess)
+                        USBPipeIN->BindEndpoint(AlternateAnswerEndpoint, StatusIN);
+                    if (StatusIN == StatusSuccess)
+                        StartReadingIN();
+                }
+            }
+        }
+    }
+    m_view->setCaption(Caption);
+}
+
+void BoardLink::StartReadingIN()
+{
+    RxBufferCount = ReadBufferCount;
+    RxMaxErrors = ReadMaxErrors;
+    RxReading = false;
+    RxBuffer = QByteArray(RxBufferSize + 1, '\0');
+    USBPipeIN->PreparePipe(StatusIN);
+    if (StatusIN == StatusSuccess) {
+        USBPipeIN->BeginReading(RxBufferSize, RxBufferCount, RxMaxErrors, StatusIN);
+        if (StatusIN == StatusSuccess)
+            RxReading = true;
+    }
+    ShowUSBError(StatusIN);
+}
+
+void BoardLink::StartReadingFileIN()
+{
+    FileRxBufferCount = ReadBufferCount;
+    FileRxMaxErrors = ReadMaxErrors;
+    PicBuffer = QByteArray(FileRxBufferSize, '\0');
+    USBPipeFileIN->PreparePipe(StatusFileIN);
+    if (StatusFileIN != StatusSuccess)
+        return;
+    USBPipeFileIN->BeginReading(FileRxBufferSize, FileRxBufferCount, FileRxMaxErrors,
+                                StatusFileIN);
+    if (StatusFileIN == StatusSuccess)
+        FileRxReading = true;
+}
+
+void BoardLink::StopReadingIN()
+{
+    RxReading = false;
+    USBPipeIN->EndReading();
+}
+
+void BoardLink::recreatePicBuffer()
+{
+    PicBuffer = QByteArray(PicBufferSize, '\0');
+}
+
+void BoardLink::restartPicture()
+{
+    recreatePicBuffer();
+    PicWritePos = 0;
+    m_picBytesDropped = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The command transaction
+
+QString BoardLink::DownLoadCommand(const QString &CmdStr)
+{
+    // Refused commands send nothing and leave the running transaction's state alone.
+    if (m_commandRunning)
+        return BusyText;
+    if (CmdStr.size() > CommandBlockSize)
+        return TooLongText;
+    const std::optional<QByteArray> command = textToAnsi(CmdStr);
+    if (!command)
+        return NoSingleByteCodeText;
+    // Message boxes and the wait below run the event loop; no second command may start there.
+    m_commandRunning = true;
+    const auto running = qScopeGuard([this] { m_commandRunning = false; });
+
+    TxBuffer = QByteArray(CommandBlockSize, '\0');
+    RxBuffer = QByteArray(RxBufferSize + 1, '\0');
+    TxBufferSize = CommandBlockSize;
+    TxBufferCount = CommandWriteBufferCount;
+    TxMaxErrors = CommandWriteMaxErrors;
+    TxWriting = false;
+    ReplyFlag = false;
+
+    std::copy(command->cbegin(), command->cend(), TxBuffer.begin());
+    std::fill(TxBuffer.begin() + command->size(), TxBuffer.end(), ' ');
+
+    USBPipeOUT->PreparePipe(StatusOUT);
+    if (StatusOUT != StatusSuccess) {
+        TxWriting = false;
+        return NoUsbText;
+    }
+    USBPipeOUT->BeginWriting(TxBufferSize, TxBufferCount, TxMaxErrors, WriteStatusFlag ? -1 : 0,
+                             StatusOUT);
+    if (StatusOUT != StatusSuccess) {
+        showStatusText(StatusOUT);
+        TxWriting = false;
+        return NoUsbText;
+    }
+    TxWriting = true;
+    if (fillWritePool({USBPipeOUT, TxWriting, TxBuffer, WriteUserId, StatusOUT})
+        != StatusWritePoolFull) {
+        showStatusText(StatusOUT);
+        TxWriting = false;
+        return NoUsbText;
+    }
+
+    // Wait on a monotonic clock, blocking in the event loop until an event or the deadline;
+    // the answer receiver and every other handler run inside this wait.
+    const QDeadlineTimer deadline(m_replyTimeout, Qt::PreciseTimer);
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    wakeUp.start(m_replyTimeout);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (!ReplyFlag && !deadline.hasExpired());
+
+    const bool answered = QByteArrayView(RxBuffer).startsWith(ReplyHeader);
+    // After a time-out RxBuffer holds only zeros, which say nothing about this command.
+    if (!answered && !ReplyFlag)
+        return TimeoutText;
+    const qsizetype textEnd = std::min<qsizetype>(LastReadCount, RxBuffer.size());
+    const QString text = textEnd > ReplyHeader.size()
+        ? ansiToText(QByteArrayView(RxBuffer).sliced(ReplyHeader.size(),
+                                                     textEnd - ReplyHeader.size()))
+        : QString();
+    return answered ? text : QStringLiteral("FAIL") + text;
+}
+
+UsbStatus BoardLink::fillWritePool(const WritePipe &w)
+{
+    do {
+        w.pipe->QueueWrite(w.buffer, w.userId, w.status);
+    } while (w.status == StatusSuccess);
+    return w.status;
+}
+
+void BoardLink::queueOnWriteComplete(const WritePipe &w)
+{
+    if (!w.writing)
+        return;
+    if (fillWritePool(w) == StatusWritePoolFull)
+        return;
+    w.writing = false;
+    w.pipe->EndWriting();
+    showStatusText(w.status);
+}
+
+void BoardLink::USBPipeOUT_WriteComplete(USBIOCOMObject *)
+{
+    queueOnWriteComplete({USBPipeOUT, TxWriting, TxBuffer, WriteUserId, StatusDev});
+}
+
+void BoardLink::USBPipeDWNLD_WriteComplete(USBIOCOMObject *)
+{
+    DwnldUserId = 1;
+    queueOnWriteComplete({USBPipeDWNLD, TxWriting, TxBuffer, DwnldUserId, StatusOUT});
+}
+
+void BoardLink::USBPipeOUT_WriteStatusAvailable(USBIOCOMObject *)
+{
+    USBPipeOUT->TakeWriteResult(WriteUserId, StatusDev);
+    if (StatusDev == StatusSuccess)
+        StopWritingOUT();
+    ShowUSBError(StatusDev);
+}
+
+void BoardLink::StopWritingOUT()
+{
+    TxWriting = false;
+    USBPipeOUT->EndWriting();
+}
+
+// ---------------------------------------------------------------------------------------
+// The answer receiver
+
+template<typename TakeRead>
+void BoardLink::drainReads(USBIOCOMObject *pipe, QByteArray &buffer, UsbStatus &status,
+                           TakeRead takeRead)
+{
+    status = StatusSuccess;
+    while (status == StatusSuccess) {
+        qint32 count = 0;
+        pipe->TakeReadBuffer(buffer, count, status);
+        if (status == StatusSuccess)
+            takeRead(count);
+    }
+}
+
+void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
+{
+    if (!RxReading)
+        return;
+    drainReads(USBPipeIN, RxBuffer, StatusIN, [this](qint32 count) {
+        ReplyFlag = true;
+        LastReadCount = count;
+        if (count > 0) {
+            copyToPicBuffer(RxBuffer, count);
+            echoToTerminal(ansiToText(QByteArrayView(RxBuffer).first(count)));
+        }
+        PicWritePos += count;
+    });
+    if (StatusIN == StatusReadQueueEmpty) {
+        // A picture fetch over the raw path ends its wait once 256 bytes have come.
+        if (PicWritePos == 256)
+            ReplyFlag = true;
+    } else {
+        RxReading = false;
+        USBPipeIN->EndReading();
+    }
+}
+
+void BoardLink::copyToPicBuffer(const QByteArray &bytes, qint32 count)
+{
+    // Bytes past the end of PicBuffer are not copied; the fetches learn how many were lost.
+    const qint64 room = std::clamp<qint64>(PicBuffer.size() - PicWritePos, 0, count);
+    if (room > 0)
+        std::copy_n(bytes.cbegin(), room, PicBuffer.begin() + PicWritePos);
+    m_picBytesDropped += count - room;
+}
+
+void BoardLink::echoToTerminal(const QString &chunkText)
+{
+    if (m_terminal->length() + chunkText.size() < TerminalLimit) {
+        if (!PicBusy)
+            m_terminal->append(chunkText + QStringLiteral("\r\n"));
+    } else {
+        m_terminal->clear();
+    }
+}

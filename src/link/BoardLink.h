@@ -1,0 +1,180 @@
+#pragma once
+
+#include "LinkSeams.h"
+
+#include <usbio/USBIOCOMObject.h>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class UsbBackend;
+
+// The USB link to the evaluation board: the six objects of the USB access component, the
+// endpoint set-up, the link state shown in the status box, the completion handlers and
+// the command transaction on which every board command stands. Everything runs on the
+// thread that owns the link, the window thread.
+class BoardLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString BoardInterfaceGuid;
+    static constexpr qint32 MaxTransferSize = 64000;
+    static constexpr qint32 PipeBufferSize = 63360;
+    static constexpr qsizetype CommandBlockSize = 128;
+    static constexpr qsizetype PicBufferSize = 65356;
+    static constexpr qsizetype TerminalLimit = 64000;
+    static constexpr std::chrono::milliseconds ReplyTimeout{3000};
+
+    static constexpr qint16 StateAsk = 0;
+    static constexpr qint16 StateOk = 1;
+    static constexpr qint16 StateOff = 2;
+    static constexpr qint16 StateBusy = 3;
+
+    static constexpr quint32 ColourGreen = 0x00FF00;
+    static constexpr quint32 ColourRed = 0x0000FF;
+    static constexpr quint32 ColourLightRed = 0x8080FF;
+
+    // The texts DownLoadCommand returns when it cannot send; all that begin with "FAIL"
+    // tell the caller that no answer came.
+    static const QString NoUsbText;
+    static const QString TimeoutText;
+    static const QString BusyText;
+    static const QString TooLongText;
+    static const QString NoSingleByteCodeText;
+
+    BoardLink(UsbBackend *backend, LinkView *view, MessageSink *messages,
+              QObject *parent = nullptr);
+    ~BoardLink() override;
+
+    // The link's share of loading the window: start values, the six objects, plug-and-play
+    // notification, then the board opened if it is there. Returns 0, or a number that
+    // identifies why the USB access component cannot be created; nothing is opened then.
+    int Load(const QString &programFolder);
+
+    bool USBState(qint16 state);
+    void ShowUSBError(UsbStatus status);
+    void OpenDevices();
+    void OpenEndpoints();
+    void StopReadingIN();
+
+    QString DownLoadCommand(const QString &CmdStr);
+
+    void setTerminal(TerminalSink *terminal);
+    // Tests shorten the wait for an answer; the program keeps ReplyTimeout.
+    void setReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
+
+    // Read access for the window and for tests.
+    bool usbOk() const { return USBOk; }
+    qint16 endpointsOk() const { return EndpointsOK; }
+    bool rxReading() const { return RxReading; }
+    bool fileRxReading() const { return FileRxReading; }
+    bool txWriting() const { return TxWriting; }
+    bool replyFlag() const { return ReplyFlag; }
+    qint32 lastReadCount() const { return LastReadCount; }
+    const QByteArray &rxBuffer() const { return RxBuffer; }
+    const QByteArray &txBuffer() const { return TxBuffer; }
+    const QByteArray &picBuffer() const { return PicBuffer; }
+    qint64 picWritePos() const { return PicWritePos; }
+    // Answer bytes that did not fit into PicBuffer since the last restartPicture.
+    qint64 picBytesDropped() const { return m_picBytesDropped; }
+    bool picBusy() const { return PicBusy; }
+    const QString &readFileName() const { return ReadFileName; }
+    USBIOCOMObject *linkObject(const QString &name) const;
+
+    // The picture buffer as window activation and the picture fetches set it up.
+    void recreatePicBuffer();
+    void restartPicture();
+    void setPicBusy(bool busy) { PicBusy = busy; }
+
+private:
+    int createLinkObjects();
+    void connectHandlers();
+    void StartReadingIN();
+    void StartReadingFileIN();
+
+    void USBPipeOUT_WriteComplete(USBIOCOMObject *Obj);
+    void USBPipeOUT_WriteStatusAvailable(USBIOCOMObject *Obj);
+    void USBPipeDWNLD_WriteComplete(USBIOCOMObject *Obj);
+    void StopWritingOUT();
+    void USBPipeIN_ReadComplete(USBIOCOMObject *Obj);
+
+    // One write pipe: the flag that says it writes, the buffer queued on it, the user id
+    // passed with each buffer and the status variable its operations report into.
+    struct WritePipe
+    {
+        USBIOCOMObject *pipe;
+        bool &writing;
+        const QByteArray &buffer;
+        qint32 &userId;
+        UsbStatus &status;
+    };
+    // Queues the buffer again and again until the pool is full; returns the status that
+    // ended the queueing (StatusWritePoolFull when all went well).
+    static UsbStatus fillWritePool(const WritePipe &w);
+    // The write-complete handler of every write pipe.
+    void queueOnWriteComplete(const WritePipe &w);
+    void showStatusText(UsbStatus status);
+
+    template<typename TakeRead>
+    static void drainReads(USBIOCOMObject *pipe, QByteArray &buffer, UsbStatus &status,
+                           TakeRead takeRead);
+    void echoToTerminal(const QString &chunkText);
+    void copyToPicBuffer(const QByteArray &bytes, qint32 count);
+
+    UsbBackend *m_backend;
+    LinkView *m_view;
+    MessageSink *m_messages;
+    TerminalSink *m_terminal;
+    TextTerminal m_ownTerminal;
+    std::chrono::milliseconds m_replyTimeout = ReplyTimeout;
+    bool m_commandRunning = false;
+    qint64 m_picBytesDropped = 0;
+
+    USBIOCOMObject *USBDevice = nullptr;
+    USBIOCOMObject *USBPipeDWNLD = nullptr;
+    USBIOCOMObject *USBPipeIN = nullptr;
+    USBIOCOMObject *USBPipeOUT = nullptr;
+    USBIOCOMObject *USBPipeFileIN = nullptr;
+    USBIOCOMObject *USBPipeFileOUT = nullptr;
+
+    bool USBOk = false;
+    qint16 EndpointsOK = 0;
+    UsbStatus StatusDev = StatusSuccess;
+    UsbStatus StatusOUT = StatusSuccess;
+    UsbStatus StatusIN = StatusSuccess;
+    UsbStatus StatusFileIN = StatusSuccess;
+    UsbStatus StatusFileOUT = StatusSuccess;
+
+    qint32 RxBufferSize = 0;
+    qint32 RxBufferCount = 0;
+    qint32 RxMaxErrors = 0;
+    qint32 FileRxBufferSize = 0;
+    qint32 FileRxBufferCount = 0;
+    qint32 FileRxMaxErrors = 0;
+    bool RxReading = false;
+    bool FileRxReading = false;
+
+    qint32 TxBufferSize = 0;
+    qint32 TxBufferCount = 0;
+    qint32 TxMaxErrors = 0;
+    bool TxWriting = false;
+    bool WriteStatusFlag = false;
+    qint32 WriteUserId = 0;
+    qint32 DwnldUserId = 0;
+    bool ReplyFlag = false;
+    qint32 LastReadCount = 0;
+
+    QByteArray RxBuffer;
+    QByteArray TxBuffer;
+    QByteArray PicBuffer;
+    // Runs on over every answer until a picture fetch sets it back; wider than 32 bits so
+    // that a long session of answers cannot overflow it.
+    qint64 PicWritePos = 0;
+    bool PicBusy = false;
+
+    QString ReadFileName;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What the board link shows in the window: the status box and the caption.
+class LinkView
+{
+public:
+    virtual ~LinkView() = default;
+    // `bgr` is a colour as 0x00BBGGRR.
+    virtual void showLinkState(const QString &text, quint32 bgr) = 0;
+    virtual void setCaption(const QString &caption) = 0;
+};
+
+// Message boxes with an OK button only. The program shows real ones; tests record them.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    virtual void showMessage(const QString &text) = 0;
+};
+
+// The terminal that every answer is echoed to. Its length counts characters as the text
+// holds them, a line break being the two characters CR LF.
+class TerminalSink
+{
+public:
+    virtual ~TerminalSink() = default;
+    virtual qsizetype length() const = 0;
+    virtual void append(const QString &text) = 0;
+    virtual void clear() = 0;
+};
+
+// A terminal that only keeps its text, for a link without a window.
+class TextTerminal : public TerminalSink
+{
+public:
+    qsizetype length() const override { return m_text.size(); }
+    void append(const QString &text) override { m_text += text; }
+    void clear() override { m_text.clear(); }
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};

@@ -1,0 +1,341 @@
+#include "SimulatedBoard.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+constexpr quint8 CommandEndpoint = 0x02;
+constexpr quint8 AlternateCommandEndpoint = 0x01;
+constexpr quint8 AnswerEndpoint = 0x82;
+constexpr quint8 AlternateAnswerEndpoint = 0x81;
+
+// The commands the simulated board knows: one row each.
+struct CommandRow
+{
+    const char *command;
+    const char *answer; // sent as it stands, header included
+};
+
+constexpr CommandRow BoardCommands[] = {
+    {"C:20", "OK :"},
+};
+
+QByteArray commandText(const QByteArray &block)
+{
+    qsizetype end = block.size();
+    while (end > 0 && block.at(end - 1) == ' ')
+        --end;
+    return block.left(end);
+}
+
+} // namespace
+
+// One simulated board on the bus.
+class SimulatedDevice : public UsbDevice
+{
+public:
+    SimulatedDevice(SimulatedBoard *owner, const QList<quint8> &endpoints)
+        : m_owner(owner)
+        , m_endpoints(endpoints)
+    {}
+
+    bool isPresent() const override { return m_present; }
+    bool hasEndpoint(quint8 address) const override { return m_endpoints.contains(address); }
+
+    UsbStatus prepareInterface(int, int, int maxTransferSize) override
+    {
+        if (!m_present)
+            return StatusDeviceRemoved;
+        return maxTransferSize > 0 ? StatusSuccess : StatusInvalidParameter;
+    }
+
+    UsbStatus selectConfiguration(int configurationIndex) override
+    {
+        if (!m_present)
+            return StatusDeviceRemoved;
+        return configurationIndex == 0 ? StatusSuccess : StatusInvalidParameter;
+    }
+
+    void clearInterfaces() override {}
+
+    UsbStatus resetPipe(quint8 address) override
+    {
+        if (!m_present)
+            return StatusDeviceRemoved;
+        return hasEndpoint(address) ? StatusSuccess : StatusNoSuchEndpoint;
+    }
+
+    void submitRead(quint8 address, int size, ReadDone done) override
+    {
+        m_reads[address].push_back({size, std::move(done)});
+        scheduleDelivery();
+    }
+
+    void submitWrite(quint8 address, const QByteArray &data, WriteDone done) override
+    {
+        const quint64 epoch = m_cancelEpoch.value(address);
+        QTimer::singleShot(0, m_owner, [this, self = weak(), address, data, epoch, done] {
+            if (self.expired())
+                return;
+            UsbStatus status = StatusDeviceRemoved;
+            if (m_present) {
+                status = StatusSuccess;
+                m_received[address].append(data);
+                if (address == CommandEndpoint || address == AlternateCommandEndpoint)
+                    answer(data);
+            }
+            if (m_cancelEpoch.value(address) == epoch)
+                done(status);
+        });
+    }
+
+    void cancelTransfers(quint8 address) override
+    {
+        m_reads.remove(address);
+        ++m_cancelEpoch[address];
+    }
+
+    void queueChunk(quint8 address, UsbStatus status, const QByteArray &data)
+    {
+        m_outgoing[address].push_back({status, data});
+        scheduleDelivery();
+    }
+
+    void pullOut()
+    {
+        m_present = false;
+        // Reads in flight fail as the device goes away.
+        auto reads = std::move(m_reads);
+        m_reads.clear();
+        for (auto &pending : reads) {
+            for (PendingRead &read : pending)
+                read.done(StatusDeviceRemoved, {});
+        }
+    }
+
+    QList<QByteArray> received(quint8 address) const { return m_received.value(address); }
+    void clearReceived() { m_received.clear(); }
+
+    void setSelf(const std::shared_ptr<SimulatedDevice> &self) { m_self = self; }
+
+private:
+    struct PendingRead
+    {
+        int size;
+        ReadDone done;
+    };
+    struct Chunk
+    {
+        UsbStatus status;
+        QByteArray data;
+    };
+
+    std::weak_ptr<SimulatedDevice> weak() const { return m_self; }
+
+    void answer(const QByteArray &block)
+    {
+        const std::optional<SimulatedBoard::Reply> reply = m_owner->replyTo(commandText(block));
+        if (!reply)
+            return;
+        const quint8 endpoint = hasEndpoint(AnswerEndpoint) ? AnswerEndpoint
+                                                            : AlternateAnswerEndpoint;
+        if (!hasEndpoint(endpoint))
+            return;
+        QTimer::singleShot(reply->delayMs, m_owner, [this, self = weak(), endpoint, reply] {
+            if (!self.expired() && m_present)
+                queueChunk(endpoint, StatusSuccess, reply->bytes);
+        });
+    }
+
+    void scheduleDelivery()
+    {
+        if (m_deliveryScheduled)
+            return;
+        m_deliveryScheduled = true;
+        QTimer::singleShot(0, m_owner, [this, self = weak()] {
+            if (self.expired())
+                return;
+            m_deliveryScheduled = false;
+            deliver();
+        });
+    }
+
+    // Matches waiting chunks with pending reads; a chunk larger than the read is split.
+    void deliver()
+    {
+        if (!m_present)
+            return;
+        for (auto it = m_outgoing.begin(); it != m_outgoing.end(); ++it) {
+            const quint8 address = it.key();
+            std::deque<Chunk> &chunks = it.value();
+            while (!chunks.empty() && m_reads.contains(address) && !m_reads[address].empty()) {
+                PendingRead read = std::move(m_reads[address].front());
+                m_reads[address].pop_front();
+                Chunk &chunk = chunks.front();
+                QByteArray data = chunk.data;
+                const UsbStatus status = chunk.status;
+                if (data.size() > read.size) {
+                    chunk.data = data.mid(read.size);
+                    data.truncate(read.size);
+                } else {
+                    chunks.pop_front();
+                }
+                read.done(status, status == StatusSuccess ? data : QByteArray());
+            }
+        }
+    }
+
+    SimulatedBoard *m_owner;
+    QList<quint8> m_endpoints;
+    bool m_present = true;
+    bool m_deliveryScheduled = false;
+    std::weak_ptr<SimulatedDevice> m_self;
+    QHash<quint8, std::deque<PendingRead>> m_reads;
+    QHash<quint8, std::deque<Chunk>> m_outgoing;
+    QHash<quint8, quint64> m_cancelEpoch;
+    QHash<quint8, QList<QByteArray>> m_received;
+};
+
+const QList<quint8> SimulatedBoard::NormalEndpoints = {0x02, 0x82, 0x04, 0x84};
+const QList<quint8> SimulatedBoard::DownloadModeEndpoints = {0x02, 0x82, 0x04, 0x84, 0x06};
+
+SimulatedBoard::SimulatedBoard(const QString &interfaceClass, QObject *parent)
+    : UsbBackend(parent)
+    , m_interfaceClass(interfaceClass)
+{
+    for (const CommandRow &row : BoardCommands)
+        setReply(row.command, {row.answer, 0});
+}
+
+SimulatedBoard::~SimulatedBoard() = default;
+
+int SimulatedBoard::plugIn(const QList<quint8> &endpoints)
+{
+    auto device = std::make_shared<SimulatedDevice>(this, endpoints);
+    device->setSelf(device);
+    m_boards.push_back(device);
+    emit deviceArrived(m_interfaceClass);
+    return static_cast<int>(m_boards.size()) - 1;
+}
+
+void SimulatedBoard::pullOut(int number)
+{
+    if (number < 0 || number >= boardCount())
+        return;
+    const std::shared_ptr<SimulatedDevice> device = m_boards[number];
+    m_boards.erase(m_boards.begin() + number);
+    device->pullOut();
+    emit deviceRemoved(m_interfaceClass);
+}
+
+int SimulatedBoard::boardCount() const
+{
+    return static_cast<int>(m_boards.size());
+}
+
+SimulatedDevice *SimulatedBoard::board(int number) const
+{
+    if (number < 0 || number >= boardCount())
+        return nullptr;
+    return m_boards[number].get();
+}
+
+void SimulatedBoard::setReply(const QByteArray &command, const Reply &reply)
+{
+    m_commands.insert(command, reply);
+}
+
+void SimulatedBoard::setAnswer(const QByteArray &command, const QByteArray &text, int delayMs)
+{
+    setReply(command, {QByteArrayLiteral("OK :") + text, delayMs});
+}
+
+void SimulatedBoard::setSilent(const QByteArray &command)
+{
+    m_commands.insert(command, std::nullopt);
+}
+
+std::optional<SimulatedBoard::Reply> SimulatedBoard::replyTo(const QByteArray &command) const
+{
+    return m_commands.value(command, std::nullopt);
+}
+
+void SimulatedBoard::send(quint8 endpoint, const QList<QByteArray> &chunks, int number)
+{
+    if (SimulatedDevice *device = board(number)) {
+        for (const QByteArray &chunk : chunks)
+            device->queueChunk(endpoint, StatusSuccess, chunk);
+    }
+}
+
+void SimulatedBoard::failRead(quint8 endpoint, UsbStatus status, int number)
+{
+    if (SimulatedDevice *device = board(number))
+        device->queueChunk(endpoint, status, {});
+}
+
+QList<QByteArray> SimulatedBoard::received(quint8 endpoint, int number) const
+{
+    const SimulatedDevice *device = board(number);
+    return device ? device->received(endpoint) : QList<QByteArray>();
+}
+
+QList<QByteArray> SimulatedBoard::commands(int number) const
+{
+    QList<QByteArray> texts;
+    for (const QByteArray &block : received(CommandEndpoint, number) + received(AlternateCommandEndpoint, number))
+        texts.append(commandText(block));
+    return texts;
+}
+
+void SimulatedBoard::clearReceived()
+{
+    for (const auto &device : m_boards)
+        device->clearReceived();
+}
+
+void SimulatedBoard::failOperation(UsbOp op, UsbStatus status, const QString &objectName,
+                                   Repeat repeat)
+{
+    m_faults.push_back({op, status, objectName, repeat});
+}
+
+void SimulatedBoard::clearFaults()
+{
+    m_faults.clear();
+}
+
+int SimulatedBoard::enumerate(const QString &interfaceClass)
+{
+    m_enumerated.clear();
+    if (interfaceClass.compare(m_interfaceClass, Qt::CaseInsensitive) == 0)
+        m_enumerated = m_boards;
+    return static_cast<int>(m_enumerated.size());
+}
+
+std::shared_ptr<UsbDevice> SimulatedBoard::openDevice(int number, UsbStatus &status)
+{
+    if (number < 0 || number >= static_cast<int>(m_enumerated.size())
+        || !m_enumerated[number]->isPresent()) {
+        status = StatusNoSuchDevice;
+        return nullptr;
+    }
+    status = StatusSuccess;
+    return m_enumerated[number];
+}
+
+UsbStatus SimulatedBoard::injectedStatus(UsbOp op, const QString &objectName)
+{
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->op != op || (!it->objectName.isEmpty() && it->objectName != objectName))
+            continue;
+        const UsbStatus status = it->status;
+        if (it->repeat == Repeat::Once)
+            m_faults.erase(it);
+        return status;
+    }
+    return StatusSuccess;
+}

@@ -1,0 +1,159 @@
+#include "support/TestSupport.h"
+
+#include <ui/ExternFunct.h>
+#include <ui/MainWindow.h>
+#include <ui/Twips.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString Text207 = QStringLiteral(
+    "USBIOCOM object is not registered. Use 'regsvr32 usbiocom.dll'.");
+
+// The window on a simulated board, loaded as the program loads it.
+struct WindowFixture
+{
+    explicit WindowFixture(bool plugged = true)
+    {
+        LangBase = 100;
+        if (plugged)
+            board.plugIn();
+    }
+    bool load() { return window.Form_Load(); }
+
+    QTemporaryDir folder;
+    SimulatedBoard board{BoardLink::BoardInterfaceGuid};
+    RecordingMessages messages;
+    MainWindow window{&board, &messages, folder.path()};
+};
+
+QColor statusColour(const MainWindow &window)
+{
+    return window.TxtUSB->palette().color(QPalette::Base);
+}
+
+bool anyWindowVisible()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget *w) { return w->isVisible(); });
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowLooksAsDesigned();
+    void startsWithoutBoard();
+    void startsWithBoard();
+    void missingComponentEndsTheProgramWithoutWindow_data();
+    void missingComponentEndsTheProgramWithoutWindow();
+    void failingPnPSwitchIsShownAndLoadGoesOn();
+    void stringTableAndPictures();
+};
+
+void TestStartup::windowLooksAsDesigned()
+{
+    WindowFixture f;
+    QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB Status"));
+    QCOMPARE(statusColour(f.window), QColor(0xFF, 0x80, 0x80));
+    QCOMPARE(f.window.TxtUSB->geometry(), QRect(616, 3, 73, 23));
+    QCOMPARE(f.window.TxtUSB->alignment(), Qt::AlignCenter);
+    QCOMPARE(f.window.TxtUSB->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(f.window.TxtUSB->font().pointSizeF(), 9.75);
+    QCOMPARE(f.window.size(), QSize(828, 565));
+}
+
+void TestStartup::startsWithoutBoard()
+{
+    WindowFixture f(false);
+    QVERIFY(f.load());
+    QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB OFF"));
+    QCOMPARE(statusColour(f.window), QColor(Qt::red));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("TorvelEVM Full V1.27"));
+    QVERIFY(f.messages.texts.isEmpty());
+    QCOMPARE(f.window.curTab(), 1);
+    QCOMPARE(f.window.imageBitmapRef(), 101);
+    QCOMPARE(f.window.imageIconRef(), 109);
+    QVERIFY(!f.window.windowIcon().isNull());
+    QVERIFY(f.window.link().replyFlag());
+}
+
+void TestStartup::startsWithBoard()
+{
+    WindowFixture f;
+    QVERIFY(f.load());
+    QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB OK"));
+    QCOMPARE(statusColour(f.window), QColor(Qt::green));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("TorvelEVM Full V1.27"));
+    QVERIFY(f.messages.texts.isEmpty());
+    QCOMPARE(f.window.link().endpointsOk(), 1);
+    // Loading sends nothing to the board.
+    QVERIFY(f.board.commands().isEmpty());
+}
+
+void TestStartup::missingComponentEndsTheProgramWithoutWindow_data()
+{
+    QTest::addColumn<bool>("backendPresent");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("back end cannot start") << true << -2147221164 << "-2147221164";
+    QTest::newRow("no back end") << false << 0 << "-1";
+}
+
+void TestStartup::missingComponentEndsTheProgramWithoutWindow()
+{
+    QFETCH(bool, backendPresent);
+    QFETCH(int, failure);
+    QFETCH(QString, number);
+    SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    board.plugIn();
+    board.setStartFailure(failure);
+    RecordingMessages messages;
+
+    QCOMPARE(Main(backendPresent ? &board : nullptr, &messages), 1);
+    QCOMPARE(messages.texts, QStringList{Text207 + QStringLiteral("\r\n") + number});
+    QVERIFY(!anyWindowVisible());
+    QCOMPARE(LangBase, qint16(100));
+}
+
+void TestStartup::failingPnPSwitchIsShownAndLoadGoesOn()
+{
+    WindowFixture f;
+    const UsbStatus failure = usbStatus(0xE0004321u);
+    f.board.failOperation(UsbOp::DisablePnPEvents, failure);
+    QVERIFY(f.load());
+    QCOMPARE(f.messages.texts, QStringList{usbStatusText(failure)});
+    QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB OK"));
+
+    // Notification was still switched on.
+    QSignalSpy arrivals(f.window.link().linkObject(QStringLiteral("USBDevice")),
+                        &USBIOCOMObject::PnPAddNotification);
+    f.board.plugIn();
+    QVERIFY(arrivals.wait(2000));
+}
+
+void TestStartup::stringTableAndPictures()
+{
+    LangBase = 100;
+    QCOMPARE(LoadResString(LangBase + 81), QStringLiteral("USB OFF"));
+    QCOMPARE(LoadResString(LangBase + 105), QStringLiteral("Wrong Enpoints setup"));
+    QCOMPARE(LoadResString(LangBase + 138), QStringLiteral("Unknown Trigger"));
+    QCOMPARE(LoadResString(999), QString());
+
+    QVERIFY(!QPixmap(ResourcePicturePath(101)).isNull());
+    const QPixmap icon(ResourcePicturePath(109));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(ResourcePicturePath(102), QString());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
