@@ -223,6 +223,7 @@ void USBIOCOMObject::BeginWriting(qint32 bufferSize, qint32 bufferCount, qint32 
         return;
     }
     EndWriting();
+    m_write.results.clear();
     m_write.active = true;
     m_write.bufferSize = bufferSize;
     m_write.freeBuffers = bufferCount;
@@ -293,9 +294,12 @@ void USBIOCOMObject::TakeWriteResult(qint32 &userId, UsbStatus &status)
 void USBIOCOMObject::EndWriting()
 {
     // Writes already handed to the device may still go out; their results are dropped.
+    // Results of writes that finished before stay to be taken: their events are on the way.
     const quint64 next = m_write.generation + 1;
+    std::deque<WriteResult> finished = std::move(m_write.results);
     m_write = WritePool();
     m_write.generation = next;
+    m_write.results = std::move(finished);
 }
 
 void USBIOCOMObject::stopTransfers()

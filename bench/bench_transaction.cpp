@@ -1,0 +1,130 @@
+// Figures for the command road: how idle a timed-out wait keeps the processor, and how many
+// round trips per second DownLoadCommand makes against the simulated board compared with
+// the bare component.
+#include <link/BoardLink.h>
+#include <resources/StringTable.h>
+#include <usbio/SimulatedBoard.h>
+#include <usbio/USBIOCOMObject.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+struct SilentView : LinkView
+{
+    void showLinkState(const QString &, quint32) override {}
+    void setCaption(const QString &) override {}
+};
+
+struct CountingMessages : MessageSink
+{
+    void showMessage(const QString &) override { ++count; }
+    int count = 0;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void timedOutWait(BoardLink &link, SimulatedBoard &board)
+{
+    board.setSilent("C:99");
+    QElapsedTimer wall;
+    const double cpuBefore = cpuSeconds();
+    wall.start();
+    const QString text = link.DownLoadCommand(QStringLiteral("C:99"));
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("timed-out wait: result \"%s\", wall %.3f s, CPU %.4f s (%.2f %% of wall; goal "
+                "under 1 %%)\n",
+                qPrintable(text), wallSeconds, cpu, 100.0 * cpu / wallSeconds);
+    std::fflush(stdout);
+}
+
+double linkRoundTrips(BoardLink &link, int count)
+{
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < count; ++i) {
+        if (link.DownLoadCommand(QStringLiteral("C:20")) != QString())
+            std::printf("unexpected answer at round trip %d\n", i);
+    }
+    return count / (wall.nsecsElapsed() / 1e9);
+}
+
+double bareRoundTrips(SimulatedBoard &board, int count)
+{
+    USBIOCOMObject out(&board, QStringLiteral("out"));
+    USBIOCOMObject in(&board, QStringLiteral("in"));
+    UsbStatus status = StatusSuccess;
+    out.CountDevices(BoardLink::BoardInterfaceGuid);
+    out.AttachDevice(0, status);
+    in.AttachDevice(0, status);
+    out.BindEndpoint(0x02, status);
+    in.BindEndpoint(0x82, status);
+    in.PreparePipe(status);
+    in.BeginReading(BoardLink::PipeBufferSize, 5, 5, status);
+
+    QEventLoop loop;
+    QObject::connect(&in, &USBIOCOMObject::ReadComplete, &loop, &QEventLoop::quit);
+    QObject::connect(&out, &USBIOCOMObject::WriteStatusAvailable, &out, [&] {
+        qint32 id = 0;
+        UsbStatus result = StatusSuccess;
+        out.TakeWriteResult(id, result);
+        out.EndWriting();
+    });
+    QByteArray block(BoardLink::CommandBlockSize, ' ');
+    block.replace(0, 4, "C:20");
+    QByteArray answer;
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < count; ++i) {
+        out.PreparePipe(status);
+        out.BeginWriting(BoardLink::CommandBlockSize, 1, 5, -1, status);
+        out.QueueWrite(block, 0, status);
+        loop.exec();
+        qint32 n = 0;
+        in.TakeReadBuffer(answer, n, status);
+    }
+    return count / (wall.nsecsElapsed() / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    LangBase = 100;
+    QTemporaryDir folder;
+    SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    board.plugIn();
+    SilentView view;
+    CountingMessages messages;
+    BoardLink link(&board, &view, &messages);
+    link.Load(folder.path());
+
+    timedOutWait(link, board);
+
+    constexpr int RoundTrips = 20000;
+    const double viaLink = linkRoundTrips(link, RoundTrips);
+    // A board of its own: the link's answer pipe would take the answers of this one.
+    SimulatedBoard bareBoard(BoardLink::BoardInterfaceGuid);
+    bareBoard.plugIn();
+    const double bare = bareRoundTrips(bareBoard, RoundTrips);
+    std::printf("round trips: DownLoadCommand %.0f/s, bare component %.0f/s, ratio %.2f "
+                "(goal within 2x)\n",
+                viaLink, bare, bare / viaLink);
+    std::printf("message boxes: %d\n", messages.count);
+    return 0;
+}

@@ -1,0 +1,219 @@
+#include "support/TestSupport.h"
+
+#include <link/Ansi.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Receiver : LinkFixture
+{
+    Receiver()
+    {
+        load();
+        link.setReplyTimeout(300ms);
+    }
+    // Lets the board send `chunks` on the answer endpoint and the receiver take them.
+    void receive(const QList<QByteArray> &chunks)
+    {
+        board.send(0x82, chunks);
+        settleEvents();
+    }
+    void emitReadComplete()
+    {
+        USBIOCOMObject *in = link.linkObject(QStringLiteral("USBPipeIN"));
+        emit in->ReadComplete(in);
+    }
+};
+
+} // namespace
+
+class TestAnswerReceiver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chunkIsEchoedCopiedAndCounted();
+    void twoChunksInOneEventGiveTwoLines();
+    void terminalLimit_data();
+    void terminalLimit();
+    void pictureFetchKeepsAnswersOutOfTheTerminal();
+    void emptyChunk();
+    void eventWhileNotReadingTakesNothing();
+    void eventWithoutReadEndsTheWaitAt256();
+    void readErrorStopsReadingSilently();
+    void bytesBeyondThePictureBufferAreDroppedAndCounted();
+    void largeChunkIsTakenWhole();
+    void codePageRoundTrip();
+};
+
+void TestAnswerReceiver::chunkIsEchoedCopiedAndCounted()
+{
+    Receiver r;
+    r.link.restartPicture();
+    r.receive({"OK :270B0A40"});
+    QVERIFY(r.link.replyFlag());
+    QCOMPARE(r.link.lastReadCount(), 12);
+    QCOMPARE(r.link.picWritePos(), 12);
+    QCOMPARE(r.link.picBuffer().left(13), QByteArray("OK :270B0A40\0", 13));
+    QCOMPARE(r.terminal.text(), QStringLiteral("OK :270B0A40\r\n"));
+
+    r.receive({"OK :x"});
+    QCOMPARE(r.link.picWritePos(), 17);
+    QCOMPARE(r.link.picBuffer().mid(12, 5), QByteArray("OK :x"));
+}
+
+void TestAnswerReceiver::twoChunksInOneEventGiveTwoLines()
+{
+    Receiver r;
+    r.receive({"OK :one", QByteArray("OK :\0two", 8)});
+    QCOMPARE(r.terminal.text(), QString::fromUtf16(u"OK :one\r\nOK :\0two\r\n", 19));
+    QCOMPARE(r.link.lastReadCount(), 8);
+    QCOMPARE(r.link.rxBuffer().left(8), QByteArray("OK :\0two", 8));
+}
+
+void TestAnswerReceiver::terminalLimit_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("picBusy");
+    QTest::addColumn<int>("after");
+    // The chunk has 10 characters.
+    QTest::newRow("reaches 64000: emptied, not shown") << 63990 << false << 0;
+    QTest::newRow("one less: shown with its line break") << 63989 << false << 64001;
+    QTest::newRow("fetch running, below the limit: unchanged") << 63989 << true << 63989;
+    QTest::newRow("fetch running, at the limit: still emptied") << 63990 << true << 0;
+}
+
+void TestAnswerReceiver::terminalLimit()
+{
+    QFETCH(int, before);
+    QFETCH(bool, picBusy);
+    QFETCH(int, after);
+    Receiver r;
+    r.terminal.append(QString(before, QLatin1Char('.')));
+    r.link.setPicBusy(picBusy);
+    r.receive({"OK :456789"});
+    QCOMPARE(r.terminal.length(), after);
+    QCOMPARE(r.link.lastReadCount(), 10);
+
+    // The next chunk after an emptying shows in the empty terminal.
+    r.link.setPicBusy(false);
+    r.terminal.clear();
+    r.receive({"OK :next"});
+    QCOMPARE(r.terminal.text(), QStringLiteral("OK :next\r\n"));
+}
+
+void TestAnswerReceiver::pictureFetchKeepsAnswersOutOfTheTerminal()
+{
+    Receiver r;
+    r.link.restartPicture();
+    r.link.setPicBusy(true);
+    r.receive({"OK :pic"});
+    QVERIFY(r.terminal.text().isEmpty());
+    QVERIFY(r.link.replyFlag());
+    QCOMPARE(r.link.lastReadCount(), 7);
+    QCOMPARE(r.link.picBuffer().left(7), QByteArray("OK :pic"));
+}
+
+void TestAnswerReceiver::emptyChunk()
+{
+    Receiver r;
+    r.receive({"OK :abc"});
+    r.link.restartPicture();
+    r.receive({QByteArray()});
+    QVERIFY(r.link.replyFlag());
+    QCOMPARE(r.link.lastReadCount(), 0);
+    QCOMPARE(r.link.picWritePos(), 0);
+    QCOMPARE(r.terminal.text(), QStringLiteral("OK :abc\r\n"));
+}
+
+void TestAnswerReceiver::eventWhileNotReadingTakesNothing()
+{
+    Receiver r;
+    r.receive({"OK :abc"});
+    r.link.StopReadingIN();
+    r.receive({"OK :more"});
+    r.emitReadComplete();
+    settleEvents();
+    QCOMPARE(r.link.lastReadCount(), 7);
+    QCOMPARE(r.terminal.text(), QStringLiteral("OK :abc\r\n"));
+}
+
+void TestAnswerReceiver::eventWithoutReadEndsTheWaitAt256()
+{
+    for (const qsizetype picturePos : {qsizetype(256), qsizetype(255)}) {
+        Receiver r;
+        r.link.restartPicture();
+        r.receive({QByteArray(picturePos, 'p')});
+        r.board.setSilent("C:05");
+        QTimer::singleShot(20, &r.link, [&] { r.emitReadComplete(); });
+        QElapsedTimer clock;
+        clock.start();
+        r.link.setReplyTimeout(picturePos == 256 ? 2s : 300ms);
+        const QString text = r.link.DownLoadCommand(QStringLiteral("C:05"));
+        QVERIFY(text.startsWith(QLatin1String("FAIL")));
+        if (picturePos == 256)
+            QVERIFY2(clock.elapsed() < 1000, "the wait should end at the empty event");
+        else
+            QVERIFY(clock.elapsed() >= 300);
+    }
+}
+
+void TestAnswerReceiver::readErrorStopsReadingSilently()
+{
+    Receiver r;
+    r.board.failRead(0x82, usbStatus(0xE0001234u));
+    settleEvents();
+    QVERIFY(!r.link.rxReading());
+    QVERIFY(r.messages.texts.isEmpty());
+    QCOMPARE(r.link.DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("FAIL"));
+    QVERIFY(r.terminal.text().isEmpty());
+}
+
+void TestAnswerReceiver::bytesBeyondThePictureBufferAreDroppedAndCounted()
+{
+    Receiver r;
+    r.link.restartPicture();
+    const QByteArray chunk(30000, 'a');
+    r.receive({chunk, chunk, chunk});
+    QCOMPARE(r.link.picWritePos(), 90000);
+    QCOMPARE(r.link.picBuffer().size(), BoardLink::PicBufferSize);
+    QCOMPARE(r.link.picBuffer().count('a'), BoardLink::PicBufferSize);
+    QCOMPARE(r.link.picBytesDropped(), 90000 - BoardLink::PicBufferSize);
+    r.receive({"OK :x"});
+    QCOMPARE(r.link.picBytesDropped(), 90005 - BoardLink::PicBufferSize);
+}
+
+void TestAnswerReceiver::largeChunkIsTakenWhole()
+{
+    Receiver r;
+    r.link.restartPicture();
+    const QByteArray answer = "OK :" + QByteArray(40000, 'z');
+    r.board.setReply("C:30", {answer, 0});
+    QCOMPARE(r.link.DownLoadCommand(QStringLiteral("C:30")), QString(40000, QLatin1Char('z')));
+    QCOMPARE(r.link.lastReadCount(), 40004);
+    QCOMPARE(r.terminal.length(), 40006);
+}
+
+void TestAnswerReceiver::codePageRoundTrip()
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString text = ansiToText(all);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(text.at(0), QChar(0));
+    QCOMPARE(text.at(0x80), QChar(0x20AC));
+    QCOMPARE(text.at(0x9F), QChar(0x0178));
+    QCOMPARE(text.at(0xE9), QChar(0xE9));
+    QCOMPARE(textToAnsi(text), std::optional<QByteArray>(all));
+    QCOMPARE(textToAnsi(u"\u0080"), std::nullopt);
+    QCOMPARE(textToAnsi(u"\u20AC"), std::optional<QByteArray>("\x80"));
+}
+
+QTEST_GUILESS_MAIN(TestAnswerReceiver)
+#include "tst_answer_receiver.moc"
