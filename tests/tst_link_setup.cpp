@@ -104,8 +104,8 @@ void TestLinkSetup::readingStartsWithFreshBuffers()
     LinkFixture f;
     f.load();
     QCOMPARE(f.link.rxBuffer().size(), 63361);
-    QCOMPARE(f.link.picBuffer().size(), 63360);
-    QCOMPARE(f.link.picBuffer().count('\0'), 63360);
+    QCOMPARE(f.link.fileRxBuffer().size(), 63360);
+    QCOMPARE(f.link.fileRxBuffer().count('\0'), 63360);
     QCOMPARE(f.link.readFileName(), f.folder.path() + QStringLiteral("/readfile.jpg"));
 }
 
@@ -199,7 +199,7 @@ void TestLinkSetup::fileReadingStartsSilently()
     QVERIFY(f.messages.texts.isEmpty());
     QVERIFY(!f.link.fileRxReading());
     QVERIFY(f.link.rxReading());
-    QCOMPARE(f.link.picBuffer().size(), 63360);
+    QCOMPARE(f.link.fileRxBuffer().size(), 63360);
 }
 
 void TestLinkSetup::stopReadingIn()

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -30,7 +32,8 @@ const QString Caption = QStringLiteral("TorvelEVM Full V1.27");
 constexpr qint32 ReadBufferCount = 5;
 constexpr qint32 ReadMaxErrors = 5;
 constexpr qint32 CommandWriteBufferCount = 1;
-constexpr qint32 CommandWriteMaxErrors = 5;
+constexpr qint32 FileWriteBufferCount = 10;
+constexpr qint32 WriteMaxErrors = 5;
 constexpr QByteArrayView ReplyHeader("OK :");
 
 } // namespace
@@ -116,6 +119,12 @@ void BoardLink::connectHandlers()
     connect(USBPipeDWNLD, &USBIOCOMObject::WriteComplete, this,
             &BoardLink::USBPipeDWNLD_WriteComplete);
     connect(USBPipeIN, &USBIOCOMObject::ReadComplete, this, &BoardLink::USBPipeIN_ReadComplete);
+    connect(USBPipeFileIN, &USBIOCOMObject::ReadComplete, this,
+            &BoardLink::USBPipeFileIN_ReadComplete);
+    connect(USBPipeFileOUT, &USBIOCOMObject::WriteComplete, this,
+            &BoardLink::USBPipeFileOUT_WriteComplete);
+    connect(USBPipeFileOUT, &USBIOCOMObject::WriteStatusAvailable, this,
+            &BoardLink::USBPipeFileOUT_WriteStatusAvailable);
 }
 
 USBIOCOMObject *BoardLink::linkObject(const QString &name) const
@@ -237,7 +246,7 @@ void BoardLink::StartReadingFileIN()
 {
     FileRxBufferCount = ReadBufferCount;
     FileRxMaxErrors = ReadMaxErrors;
-    PicBuffer = QByteArray(FileRxBufferSize, '\0');
+    FileRxBuffer = QByteArray(FileRxBufferSize, '\0');
     USBPipeFileIN->PreparePipe(StatusFileIN);
     if (StatusFileIN != StatusSuccess)
         return;
@@ -286,29 +295,19 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     RxBuffer = QByteArray(RxBufferSize + 1, '\0');
     TxBufferSize = CommandBlockSize;
     TxBufferCount = CommandWriteBufferCount;
-    TxMaxErrors = CommandWriteMaxErrors;
+    TxMaxErrors = WriteMaxErrors;
     TxWriting = false;
     ReplyFlag = false;
 
     std::copy(command->cbegin(), command->cend(), TxBuffer.begin());
     std::fill(TxBuffer.begin() + command->size(), TxBuffer.end(), ' ');
 
-    USBPipeOUT->PreparePipe(StatusOUT);
-    if (StatusOUT != StatusSuccess) {
-        TxWriting = false;
-        return NoUsbText;
-    }
-    USBPipeOUT->BeginWriting(TxBufferSize, TxBufferCount, TxMaxErrors, WriteStatusFlag ? -1 : 0,
-                             StatusOUT);
-    if (StatusOUT != StatusSuccess) {
-        showStatusText(StatusOUT);
-        TxWriting = false;
-        return NoUsbText;
-    }
-    TxWriting = true;
-    if (fillWritePool({USBPipeOUT, TxWriting, TxBuffer, WriteUserId, StatusOUT})
-        != StatusWritePoolFull) {
-        showStatusText(StatusOUT);
+    const WriteStart start = startWriting(commandPipe(StatusOUT), TxBufferSize, TxBufferCount,
+                                          TxMaxErrors);
+    if (start != WriteStart::Started) {
+        // Only a pipe that could not even be prepared fails quietly.
+        if (start != WriteStart::PrepareFailed)
+            showStatusText(StatusOUT);
         TxWriting = false;
         return NoUsbText;
     }
@@ -336,6 +335,31 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     return answered ? text : QStringLiteral("FAIL") + text;
 }
 
+BoardLink::WritePipe BoardLink::commandPipe(UsbStatus &status)
+{
+    return {USBPipeOUT, TxWriting, TxBuffer, WriteUserId, status};
+}
+
+BoardLink::WritePipe BoardLink::dataOutPipe()
+{
+    return {USBPipeFileOUT, FileTxWriting, FileTxBuffer, WriteUserId, StatusFileOUT};
+}
+
+BoardLink::WriteStart BoardLink::startWriting(const WritePipe &w, qint32 bufferSize,
+                                              qint32 bufferCount, qint32 maxErrors)
+{
+    w.pipe->PreparePipe(w.status);
+    if (w.status != StatusSuccess)
+        return WriteStart::PrepareFailed;
+    w.pipe->BeginWriting(bufferSize, bufferCount, maxErrors, WriteStatusFlag ? -1 : 0,
+                         w.status);
+    if (w.status != StatusSuccess)
+        return WriteStart::BeginFailed;
+    w.writing = true;
+    return fillWritePool(w) == StatusWritePoolFull ? WriteStart::Started
+                                                   : WriteStart::QueueFailed;
+}
+
 UsbStatus BoardLink::fillWritePool(const WritePipe &w)
 {
     do {
@@ -350,14 +374,39 @@ void BoardLink::queueOnWriteComplete(const WritePipe &w)
         return;
     if (fillWritePool(w) == StatusWritePoolFull)
         return;
-    w.writing = false;
-    w.pipe->EndWriting();
+    stopWriting(w);
     showStatusText(w.status);
 }
 
+void BoardLink::takeWriteResult(const WritePipe &w, void (BoardLink::*stop)())
+{
+    w.pipe->TakeWriteResult(w.userId, w.status);
+    // A good write ends the writing; a failed one is shown and the block goes out again.
+    if (w.status == StatusSuccess)
+        (this->*stop)();
+    ShowUSBError(w.status);
+}
+
+void BoardLink::stopWriting(const WritePipe &w)
+{
+    w.writing = false;
+    w.pipe->EndWriting();
+}
+
+// The command pipe's two handlers report into StatusDev.
 void BoardLink::USBPipeOUT_WriteComplete(USBIOCOMObject *)
 {
-    queueOnWriteComplete({USBPipeOUT, TxWriting, TxBuffer, WriteUserId, StatusDev});
+    queueOnWriteComplete(commandPipe(StatusDev));
+}
+
+void BoardLink::USBPipeOUT_WriteStatusAvailable(USBIOCOMObject *)
+{
+    takeWriteResult(commandPipe(StatusDev), &BoardLink::StopWritingOUT);
+}
+
+void BoardLink::StopWritingOUT()
+{
+    stopWriting(commandPipe(StatusOUT));
 }
 
 void BoardLink::USBPipeDWNLD_WriteComplete(USBIOCOMObject *)
@@ -366,41 +415,90 @@ void BoardLink::USBPipeDWNLD_WriteComplete(USBIOCOMObject *)
     queueOnWriteComplete({USBPipeDWNLD, TxWriting, TxBuffer, DwnldUserId, StatusOUT});
 }
 
-void BoardLink::USBPipeOUT_WriteStatusAvailable(USBIOCOMObject *)
+// ---------------------------------------------------------------------------------------
+// The data pipes
+
+void BoardLink::SendFile()
 {
-    USBPipeOUT->TakeWriteResult(WriteUserId, StatusDev);
-    if (StatusDev == StatusSuccess)
-        StopWritingOUT();
-    ShowUSBError(StatusDev);
+    FileTxWriting = false;
+    switch (startWriting(dataOutPipe(), FileTxBufferSize, FileWriteBufferCount, WriteMaxErrors)) {
+    case WriteStart::Started:
+        return;
+    case WriteStart::PrepareFailed:
+        ShowUSBError(StatusFileOUT);
+        break;
+    case WriteStart::BeginFailed:
+    case WriteStart::QueueFailed:
+        showStatusText(StatusFileOUT);
+        break;
+    }
+    FileTxWriting = false;
 }
 
-void BoardLink::StopWritingOUT()
+void BoardLink::USBPipeFileOUT_WriteComplete(USBIOCOMObject *)
 {
-    TxWriting = false;
-    USBPipeOUT->EndWriting();
+    queueOnWriteComplete(dataOutPipe());
+}
+
+void BoardLink::USBPipeFileOUT_WriteStatusAvailable(USBIOCOMObject *)
+{
+    takeWriteResult(dataOutPipe(), &BoardLink::StopWritingFileOUT);
+}
+
+void BoardLink::StopWritingFileOUT()
+{
+    stopWriting(dataOutPipe());
+}
+
+void BoardLink::USBPipeFileIN_ReadComplete(USBIOCOMObject *)
+{
+    drainReads({USBPipeFileIN, FileRxReading, FileRxBuffer, StatusFileIN},
+               [this](qint32) { writeReadFile(); });
+}
+
+void BoardLink::writeReadFile()
+{
+    // The whole buffer from the file's first byte; a longer earlier file keeps its tail.
+    QFile file(ReadFileName);
+    const bool written = file.open(QIODevice::ReadWrite)
+        && file.write(FileRxBuffer) == FileRxBuffer.size() && file.flush();
+    if (written) {
+        m_readFileFailureShown = false;
+        return;
+    }
+    if (!m_readFileFailureShown) {
+        m_readFileFailureShown = true;
+        m_messages->showMessage(QStringLiteral("Cannot write \"%1\": %2")
+                                    .arg(QDir::toNativeSeparators(ReadFileName),
+                                         file.errorString()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
 // The answer receiver
 
 template<typename TakeRead>
-void BoardLink::drainReads(USBIOCOMObject *pipe, QByteArray &buffer, UsbStatus &status,
-                           TakeRead takeRead)
+bool BoardLink::drainReads(const ReadPipe &r, TakeRead takeRead)
 {
-    status = StatusSuccess;
-    while (status == StatusSuccess) {
+    if (!r.reading)
+        return false;
+    r.status = StatusSuccess;
+    while (r.status == StatusSuccess) {
         qint32 count = 0;
-        pipe->TakeReadBuffer(buffer, count, status);
-        if (status == StatusSuccess)
+        r.pipe->TakeReadBuffer(r.buffer, count, r.status);
+        if (r.status == StatusSuccess)
             takeRead(count);
     }
+    if (r.status == StatusReadQueueEmpty)
+        return true;
+    r.reading = false;
+    r.pipe->EndReading();
+    return false;
 }
 
 void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
 {
-    if (!RxReading)
-        return;
-    drainReads(USBPipeIN, RxBuffer, StatusIN, [this](qint32 count) {
+    const bool drained = drainReads({USBPipeIN, RxReading, RxBuffer, StatusIN}, [this](qint32 count) {
         ReplyFlag = true;
         LastReadCount = count;
         if (count > 0) {
@@ -409,14 +507,9 @@ void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
         }
         PicWritePos += count;
     });
-    if (StatusIN == StatusReadQueueEmpty) {
-        // A picture fetch over the raw path ends its wait once 256 bytes have come.
-        if (PicWritePos == 256)
-            ReplyFlag = true;
-    } else {
-        RxReading = false;
-        USBPipeIN->EndReading();
-    }
+    // A picture fetch over the raw path ends its wait once 256 bytes have come.
+    if (drained && PicWritePos == 256)
+        ReplyFlag = true;
 }
 
 void BoardLink::copyToPicBuffer(const QByteArray &bytes, qint32 count)

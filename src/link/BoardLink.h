@@ -62,6 +62,8 @@ public:
     void StopReadingIN();
 
     QString DownLoadCommand(const QString &CmdStr);
+    // Starts continuous writing of FileTxBuffer on the data-out pipe.
+    void SendFile();
 
     void setTerminal(TerminalSink *terminal);
     // Tests shorten the wait for an answer; the program keeps ReplyTimeout.
@@ -73,11 +75,13 @@ public:
     bool rxReading() const { return RxReading; }
     bool fileRxReading() const { return FileRxReading; }
     bool txWriting() const { return TxWriting; }
+    bool fileTxWriting() const { return FileTxWriting; }
     bool replyFlag() const { return ReplyFlag; }
     qint32 lastReadCount() const { return LastReadCount; }
     const QByteArray &rxBuffer() const { return RxBuffer; }
     const QByteArray &txBuffer() const { return TxBuffer; }
     const QByteArray &picBuffer() const { return PicBuffer; }
+    const QByteArray &fileRxBuffer() const { return FileRxBuffer; }
     qint64 picWritePos() const { return PicWritePos; }
     // Answer bytes that did not fit into PicBuffer since the last restartPicture.
     qint64 picBytesDropped() const { return m_picBytesDropped; }
@@ -101,6 +105,10 @@ private:
     void USBPipeDWNLD_WriteComplete(USBIOCOMObject *Obj);
     void StopWritingOUT();
     void USBPipeIN_ReadComplete(USBIOCOMObject *Obj);
+    void USBPipeFileIN_ReadComplete(USBIOCOMObject *Obj);
+    void USBPipeFileOUT_WriteComplete(USBIOCOMObject *Obj);
+    void USBPipeFileOUT_WriteStatusAvailable(USBIOCOMObject *Obj);
+    void StopWritingFileOUT();
 
     // One write pipe: the flag that says it writes, the buffer queued on it, the user id
     // passed with each buffer and the status variable its operations report into.
@@ -112,17 +120,36 @@ private:
         qint32 &userId;
         UsbStatus &status;
     };
+    enum class WriteStart { Started, PrepareFailed, BeginFailed, QueueFailed };
+    // Prepares the pipe, begins writing with a pool of `bufferCount` buffers and fills it.
+    WriteStart startWriting(const WritePipe &w, qint32 bufferSize, qint32 bufferCount,
+                            qint32 maxErrors);
     // Queues the buffer again and again until the pool is full; returns the status that
     // ended the queueing (StatusWritePoolFull when all went well).
     static UsbStatus fillWritePool(const WritePipe &w);
-    // The write-complete handler of every write pipe.
+    // The write-complete and write-status handlers and the stop of every write pipe.
     void queueOnWriteComplete(const WritePipe &w);
+    void takeWriteResult(const WritePipe &w, void (BoardLink::*stop)());
+    static void stopWriting(const WritePipe &w);
+    WritePipe commandPipe(UsbStatus &status);
+    WritePipe dataOutPipe();
     void showStatusText(UsbStatus status);
 
+    // One read pipe: the flag that says it reads, the buffer reads are taken into and the
+    // status variable its operations report into.
+    struct ReadPipe
+    {
+        USBIOCOMObject *pipe;
+        bool &reading;
+        QByteArray &buffer;
+        UsbStatus &status;
+    };
+    // Takes every finished read, calling takeRead(byte count) for each. A read error ends
+    // reading on the pipe without a message. True when the drain ended on an empty queue.
     template<typename TakeRead>
-    static void drainReads(USBIOCOMObject *pipe, QByteArray &buffer, UsbStatus &status,
-                           TakeRead takeRead);
+    static bool drainReads(const ReadPipe &r, TakeRead takeRead);
     void echoToTerminal(const QString &chunkText);
+    void writeReadFile();
     void copyToPicBuffer(const QByteArray &bytes, qint32 count);
 
     UsbBackend *m_backend;
@@ -177,4 +204,13 @@ private:
     bool PicBusy = false;
 
     QString ReadFileName;
+    // Reads on the data-in pipe have a buffer of their own, so that they never land in a
+    // picture being assembled in PicBuffer.
+    QByteArray FileRxBuffer;
+    bool FileTxWriting = false;
+    QByteArray FileTxBuffer;
+    qint32 FileTxBufferSize = 0;
+    // One message for a "readfile.jpg" that cannot be written, then none until a write
+    // has succeeded again.
+    bool m_readFileFailureShown = false;
 };

@@ -31,7 +31,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages,
     , m_programFolder(programFolder)
     , m_link(backend, this, messages)
 {
-    setFixedSize(twipsSize(12420, 8475));
+    resize(twipsSize(12420, 8475));
 
     TxtUSB->setObjectName(QStringLiteral("TxtUSB"));
     TxtUSB->setGeometry(twipsRect(9240, 40, 1095, 350));
