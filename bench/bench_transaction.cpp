@@ -3,6 +3,7 @@
 // the bare component.
 #include <link/BoardLink.h>
 #include <resources/StringTable.h>
+#include <sys/resource.h>
 #include <usbio/SimulatedBoard.h>
 #include <usbio/USBIOCOMObject.h>
 
@@ -10,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 

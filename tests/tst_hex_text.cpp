@@ -19,8 +19,13 @@ void TestHexText::numToHex_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
-    for (const auto &[value, text] : {std::pair{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"},
-                                      {16, "10"}, {171, "AB"}, {255, "FF"}})
+    for (const auto &[value, text] : {std::pair{0, "00"},
+                                      {9, "09"},
+                                      {10, "0A"},
+                                      {15, "0F"},
+                                      {16, "10"},
+                                      {171, "AB"},
+                                      {255, "FF"}})
         QTest::addRow("%d", value) << value << QString::fromLatin1(text);
 }
 

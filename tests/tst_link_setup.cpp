@@ -46,25 +46,24 @@ void TestLinkSetup::endpointPlan_data()
     QTest::addColumn<bool>("fileRxReading");
     QTest::addColumn<int>("messages");
 
-    QTest::newRow("no board") << false << Endpoints{} << "USB OFF" << Endpoints{0, 0, 0, 0, 0}
-                              << 0 << false << false << 0;
+    QTest::newRow("no board") << false << Endpoints{} << "USB OFF" << Endpoints{0, 0, 0, 0, 0} << 0
+                              << false << false << 0;
     QTest::newRow("normal board") << true << SimulatedBoard::NormalEndpoints << "USB OK"
-                                  << Endpoints{0, 0x02, 0x82, 0x04, 0x84} << 1 << true << true
-                                  << 0;
+                                  << Endpoints{0, 0x02, 0x82, 0x04, 0x84} << 1 << true << true << 0;
     QTest::newRow("download mode") << true << SimulatedBoard::DownloadModeEndpoints << "USB OK"
                                    << Endpoints{0x06, 0, 0, 0, 0} << 0 << false << false << 0;
     QTest::newRow("0x01 path, answers on 0x82")
         << true << Endpoints{0x01, 0x82, 0x81, 0x04, 0x84} << "USB OK"
         << Endpoints{0, 0x01, 0x82, 0, 0} << 1 << true << false << 0;
     QTest::newRow("0x01 path, answers on 0x81")
-        << true << Endpoints{0x01, 0x81} << "USB OK" << Endpoints{0, 0x01, 0x81, 0, 0} << 1
-        << true << false << 0;
+        << true << Endpoints{0x01, 0x81} << "USB OK" << Endpoints{0, 0x01, 0x81, 0, 0} << 1 << true
+        << false << 0;
     QTest::newRow("0x01 path, no answer endpoint")
         << true << Endpoints{0x01, 0x04, 0x84} << "USB OK" << Endpoints{0, 0x01, 0, 0, 0} << 1
         << false << false << 0;
-    QTest::newRow("0x02 without 0x84") << true << Endpoints{0x02, 0x82, 0x04} << "USB OK"
-                                       << Endpoints{0, 0x02, 0x82, 0x04, 0} << 1 << true << false
-                                       << 1;
+    QTest::newRow("0x02 without 0x84")
+        << true << Endpoints{0x02, 0x82, 0x04} << "USB OK" << Endpoints{0, 0x02, 0x82, 0x04, 0} << 1
+        << true << false << 1;
     QTest::newRow("no command endpoint") << true << Endpoints{0x82, 0x84} << "USB OK"
                                          << Endpoints{0, 0, 0, 0, 0} << 1 << false << false << 0;
 }

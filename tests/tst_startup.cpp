@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString Text207 = QStringLiteral(
-    "USBIOCOM object is not registered. Use 'regsvr32 usbiocom.dll'.");
+const QString Text207
+    = QStringLiteral("USBIOCOM object is not registered. Use 'regsvr32 usbiocom.dll'.");
 
 // The window on a simulated board, loaded as the program loads it.
 struct WindowFixture

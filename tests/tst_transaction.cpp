@@ -27,8 +27,7 @@ struct Transaction : LinkFixture
         link.setReplyTimeout(ShortTimeout);
     }
     // Runs `action` once the wait of the next command has begun.
-    template<typename Action>
-    void duringWait(Action action, std::chrono::milliseconds after = 20ms)
+    template<typename Action> void duringWait(Action action, std::chrono::milliseconds after = 20ms)
     {
         QTimer::singleShot(after, &link, action);
     }
@@ -72,7 +71,8 @@ void TestTransaction::answersBecomeText_data()
     QTest::newRow("shorter than the header") << QByteArray("OK") << "FAIL";
     QTest::newRow("zero bytes are NUL characters")
         << QByteArray("OK :a\0b\0", 8) << QString::fromUtf16(u"a\0b\0", 4);
-    QTest::newRow("upper half through the code page") << QByteArray("OK :\x80\xE9\x81") << "€é\u0081";
+    QTest::newRow("upper half through the code page")
+        << QByteArray("OK :\x80\xE9\x81") << "€é\u0081";
 }
 
 void TestTransaction::answersBecomeText()
@@ -92,8 +92,8 @@ void TestTransaction::commandBlockIsPaddedWithBlanks_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("C:20") << "C:20" << block("C:20");
     QTest::newRow("empty command: 128 blanks") << "" << QByteArray(128, ' ');
-    QTest::newRow("128 characters: no blank") << QString(128, QLatin1Char('x'))
-                                              << QByteArray(128, 'x');
+    QTest::newRow("128 characters: no blank")
+        << QString(128, QLatin1Char('x')) << QByteArray(128, 'x');
     QTest::newRow("single-byte code page") << "C:€é" << block("C:\x80\xE9");
 }
 
@@ -112,8 +112,8 @@ void TestTransaction::commandsThatDoNotFitAreRefused_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("result");
     QTest::newRow("129 characters") << QString(129, QLatin1Char('x')) << BoardLink::TooLongText;
-    QTest::newRow("no single-byte code") << QStringLiteral("C:\u0105")
-                                         << BoardLink::NoSingleByteCodeText;
+    QTest::newRow("no single-byte code")
+        << QStringLiteral("C:\u0105") << BoardLink::NoSingleByteCodeText;
 }
 
 void TestTransaction::commandsThatDoNotFitAreRefused()

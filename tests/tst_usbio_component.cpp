@@ -153,10 +153,8 @@ void TestUsbioComponent::writePoolOfOneBufferReportsFullThenFreesIt_data()
 {
     QTest::addColumn<bool>("completeFirst");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("status first") << false
-                                  << QStringList{"WriteStatusAvailable", "WriteComplete"};
-    QTest::newRow("complete first") << true
-                                    << QStringList{"WriteComplete", "WriteStatusAvailable"};
+    QTest::newRow("status first") << false << QStringList{"WriteStatusAvailable", "WriteComplete"};
+    QTest::newRow("complete first") << true << QStringList{"WriteComplete", "WriteStatusAvailable"};
 }
 
 void TestUsbioComponent::writePoolOfOneBufferReportsFullThenFreesIt()
@@ -302,7 +300,8 @@ void TestUsbioComponent::everyStatusHasAText()
         QVERIFY(!usbStatusText(status).isEmpty());
         QVERIFY(!usbStatusText(status).startsWith(QLatin1String("Unknown")));
     }
-    QCOMPARE(usbStatusText(usbStatus(0xE0001234u)), QStringLiteral("Unknown USB status 0xE0001234."));
+    QCOMPARE(usbStatusText(usbStatus(0xE0001234u)),
+             QStringLiteral("Unknown USB status 0xE0001234."));
 }
 
 QTEST_GUILESS_MAIN(TestUsbioComponent)

@@ -38,19 +38,17 @@ constexpr QByteArrayView ReplyHeader("OK :");
 
 } // namespace
 
-const QString BoardLink::BoardInterfaceGuid = QStringLiteral(
-    "{325ddf96-938c-11d3-9e34-0080c82727f4}");
+const QString BoardLink::BoardInterfaceGuid
+    = QStringLiteral("{325ddf96-938c-11d3-9e34-0080c82727f4}");
 const QString BoardLink::NoUsbText = QStringLiteral("No USB");
 const QString BoardLink::TimeoutText = QStringLiteral("FAIL");
-const QString BoardLink::BusyText = QStringLiteral(
-    "FAIL: another command is still waiting for its answer");
-const QString BoardLink::TooLongText = QStringLiteral(
-    "FAIL: a command has at most 128 characters");
-const QString BoardLink::NoSingleByteCodeText = QStringLiteral(
-    "FAIL: the command has a character that cannot be sent to the board");
+const QString BoardLink::BusyText
+    = QStringLiteral("FAIL: another command is still waiting for its answer");
+const QString BoardLink::TooLongText = QStringLiteral("FAIL: a command has at most 128 characters");
+const QString BoardLink::NoSingleByteCodeText
+    = QStringLiteral("FAIL: the command has a character that cannot be sent to the board");
 
-BoardLink::BoardLink(UsbBackend *backend, LinkView *view, MessageSink *messages,
-                     QObject *parent)
+BoardLink::BoardLink(UsbBackend *backend, LinkView *view, MessageSink *messages, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_view(view)
@@ -112,8 +110,7 @@ int BoardLink::createLinkObjects()
 
 void BoardLink::connectHandlers()
 {
-    connect(USBPipeOUT, &USBIOCOMObject::WriteComplete, this,
-            &BoardLink::USBPipeOUT_WriteComplete);
+    connect(USBPipeOUT, &USBIOCOMObject::WriteComplete, this, &BoardLink::USBPipeOUT_WriteComplete);
     connect(USBPipeOUT, &USBIOCOMObject::WriteStatusAvailable, this,
             &BoardLink::USBPipeOUT_WriteStatusAvailable);
     connect(USBPipeDWNLD, &USBIOCOMObject::WriteComplete, this,
@@ -129,8 +126,8 @@ void BoardLink::connectHandlers()
 
 USBIOCOMObject *BoardLink::linkObject(const QString &name) const
 {
-    for (USBIOCOMObject *object : {USBDevice, USBPipeDWNLD, USBPipeIN, USBPipeOUT,
-                                   USBPipeFileIN, USBPipeFileOUT}) {
+    for (USBIOCOMObject *object :
+         {USBDevice, USBPipeDWNLD, USBPipeIN, USBPipeOUT, USBPipeFileIN, USBPipeFileOUT}) {
         if (object && object->objectName() == name)
             return object;
     }
@@ -250,8 +247,7 @@ void BoardLink::StartReadingFileIN()
     USBPipeFileIN->PreparePipe(StatusFileIN);
     if (StatusFileIN != StatusSuccess)
         return;
-    USBPipeFileIN->BeginReading(FileRxBufferSize, FileRxBufferCount, FileRxMaxErrors,
-                                StatusFileIN);
+    USBPipeFileIN->BeginReading(FileRxBufferSize, FileRxBufferCount, FileRxMaxErrors, StatusFileIN);
     if (StatusFileIN == StatusSuccess)
         FileRxReading = true;
 }
@@ -302,8 +298,8 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     std::copy(command->cbegin(), command->cend(), TxBuffer.begin());
     std::fill(TxBuffer.begin() + command->size(), TxBuffer.end(), ' ');
 
-    const WriteStart start = startWriting(commandPipe(StatusOUT), TxBufferSize, TxBufferCount,
-                                          TxMaxErrors);
+    const WriteStart start
+        = startWriting(commandPipe(StatusOUT), TxBufferSize, TxBufferCount, TxMaxErrors);
     if (start != WriteStart::Started) {
         // Only a pipe that could not even be prepared fails quietly.
         if (start != WriteStart::PrepareFailed)
@@ -318,8 +314,11 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     QTimer wakeUp;
     wakeUp.setSingleShot(true);
     wakeUp.setTimerType(Qt::PreciseTimer);
-    wakeUp.start(m_replyTimeout);
     do {
+        // Should the timer wake the loop a little early, it is armed again for the rest.
+        if (!wakeUp.isActive())
+            wakeUp.start(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } while (!ReplyFlag && !deadline.hasExpired());
 
@@ -327,11 +326,12 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     // After a time-out RxBuffer holds only zeros, which say nothing about this command.
     if (!answered && !ReplyFlag)
         return TimeoutText;
-    const qsizetype textEnd = std::min<qsizetype>(LastReadCount, RxBuffer.size());
-    const QString text = textEnd > ReplyHeader.size()
-        ? ansiToText(QByteArrayView(RxBuffer).sliced(ReplyHeader.size(),
-                                                     textEnd - ReplyHeader.size()))
-        : QString();
+    // The characters of bytes 4 to LastReadCount - 1: the header is never part of the text.
+    const QByteArrayView chunk
+        = QByteArrayView(RxBuffer).first(std::clamp<qsizetype>(LastReadCount, 0, RxBuffer.size()));
+    const QString text = chunk.size() > ReplyHeader.size()
+                             ? ansiToText(chunk.sliced(ReplyHeader.size()))
+                             : QString();
     return answered ? text : QStringLiteral("FAIL") + text;
 }
 
@@ -351,13 +351,11 @@ BoardLink::WriteStart BoardLink::startWriting(const WritePipe &w, qint32 bufferS
     w.pipe->PreparePipe(w.status);
     if (w.status != StatusSuccess)
         return WriteStart::PrepareFailed;
-    w.pipe->BeginWriting(bufferSize, bufferCount, maxErrors, WriteStatusFlag ? -1 : 0,
-                         w.status);
+    w.pipe->BeginWriting(bufferSize, bufferCount, maxErrors, WriteStatusFlag ? -1 : 0, w.status);
     if (w.status != StatusSuccess)
         return WriteStart::BeginFailed;
     w.writing = true;
-    return fillWritePool(w) == StatusWritePoolFull ? WriteStart::Started
-                                                   : WriteStart::QueueFailed;
+    return fillWritePool(w) == StatusWritePoolFull ? WriteStart::Started : WriteStart::QueueFailed;
 }
 
 UsbStatus BoardLink::fillWritePool(const WritePipe &w)
@@ -461,24 +459,23 @@ void BoardLink::writeReadFile()
     // The whole buffer from the file's first byte; a longer earlier file keeps its tail.
     QFile file(ReadFileName);
     const bool written = file.open(QIODevice::ReadWrite)
-        && file.write(FileRxBuffer) == FileRxBuffer.size() && file.flush();
+                         && file.write(FileRxBuffer) == FileRxBuffer.size() && file.flush();
     if (written) {
         m_readFileFailureShown = false;
         return;
     }
     if (!m_readFileFailureShown) {
         m_readFileFailureShown = true;
-        m_messages->showMessage(QStringLiteral("Cannot write \"%1\": %2")
-                                    .arg(QDir::toNativeSeparators(ReadFileName),
-                                         file.errorString()));
+        m_messages->showMessage(
+            QStringLiteral("Cannot write \"%1\": %2")
+                .arg(QDir::toNativeSeparators(ReadFileName), file.errorString()));
     }
 }
 
 // ---------------------------------------------------------------------------------------
 // The answer receiver
 
-template<typename TakeRead>
-bool BoardLink::drainReads(const ReadPipe &r, TakeRead takeRead)
+template<typename TakeRead> bool BoardLink::drainReads(const ReadPipe &r, TakeRead takeRead)
 {
     if (!r.reading)
         return false;
@@ -498,15 +495,16 @@ bool BoardLink::drainReads(const ReadPipe &r, TakeRead takeRead)
 
 void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
 {
-    const bool drained = drainReads({USBPipeIN, RxReading, RxBuffer, StatusIN}, [this](qint32 count) {
-        ReplyFlag = true;
-        LastReadCount = count;
-        if (count > 0) {
-            copyToPicBuffer(RxBuffer, count);
-            echoToTerminal(ansiToText(QByteArrayView(RxBuffer).first(count)));
-        }
-        PicWritePos += count;
-    });
+    const bool drained
+        = drainReads({USBPipeIN, RxReading, RxBuffer, StatusIN}, [this](qint32 count) {
+              ReplyFlag = true;
+              LastReadCount = count;
+              if (count > 0) {
+                  copyToPicBuffer(RxBuffer, count);
+                  echoToTerminal(ansiToText(QByteArrayView(RxBuffer).first(count)));
+              }
+              PicWritePos += count;
+          });
     // A picture fetch over the raw path ends its wait once 256 bytes have come.
     if (drained && PicWritePos == 256)
         ReplyFlag = true;

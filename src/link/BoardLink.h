@@ -146,8 +146,7 @@ private:
     };
     // Takes every finished read, calling takeRead(byte count) for each. A read error ends
     // reading on the pipe without a message. True when the drain ended on an empty queue.
-    template<typename TakeRead>
-    static bool drainReads(const ReadPipe &r, TakeRead takeRead);
+    template<typename TakeRead> static bool drainReads(const ReadPipe &r, TakeRead takeRead);
     void echoToTerminal(const QString &chunkText);
     void writeReadFile();
     void copyToPicBuffer(const QByteArray &bytes, qint32 count);

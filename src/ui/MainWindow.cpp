@@ -23,8 +23,8 @@ QColor fromBgr(quint32 bgr)
 
 const QString MainWindow::ProgramTitle = QStringLiteral("TorvelEVM");
 
-MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages,
-                       const QString &programFolder, QWidget *parent)
+MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString &programFolder,
+                       QWidget *parent)
     : QWidget(parent)
     , TxtUSB(new QLineEdit(this))
     , m_messages(messages)

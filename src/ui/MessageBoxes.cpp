@@ -6,7 +6,6 @@
 
 void MessageBoxes::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, MainWindow::ProgramTitle, text, QMessageBox::Ok,
-                    m_parent);
+    QMessageBox box(QMessageBox::NoIcon, MainWindow::ProgramTitle, text, QMessageBox::Ok, m_parent);
     box.exec();
 }

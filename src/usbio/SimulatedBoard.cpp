@@ -140,8 +140,8 @@ private:
         const std::optional<SimulatedBoard::Reply> reply = m_owner->replyTo(commandText(block));
         if (!reply)
             return;
-        const quint8 endpoint = hasEndpoint(AnswerEndpoint) ? AnswerEndpoint
-                                                            : AlternateAnswerEndpoint;
+        const quint8 endpoint
+            = hasEndpoint(AnswerEndpoint) ? AnswerEndpoint : AlternateAnswerEndpoint;
         if (!hasEndpoint(endpoint))
             return;
         QTimer::singleShot(reply->delayMs, m_owner, [this, self = weak(), endpoint, reply] {
@@ -286,7 +286,8 @@ QList<QByteArray> SimulatedBoard::received(quint8 endpoint, int number) const
 QList<QByteArray> SimulatedBoard::commands(int number) const
 {
     QList<QByteArray> texts;
-    for (const QByteArray &block : received(CommandEndpoint, number) + received(AlternateCommandEndpoint, number))
+    for (const QByteArray &block :
+         received(CommandEndpoint, number) + received(AlternateCommandEndpoint, number))
         texts.append(commandText(block));
     return texts;
 }

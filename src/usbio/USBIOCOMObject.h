@@ -24,8 +24,8 @@ public:
     int CountDevices(const QString &interfaceClass);
     void AttachDevice(qint32 deviceNumber, UsbStatus &status);
     void DetachDevice();
-    void PrepareInterface(qint32 interfaceNumber, qint32 alternateSetting,
-                          qint32 maxTransferSize, UsbStatus &status);
+    void PrepareInterface(qint32 interfaceNumber, qint32 alternateSetting, qint32 maxTransferSize,
+                          UsbStatus &status);
     void SelectConfiguration(qint32 configurationIndex, UsbStatus &status);
     void ClearInterfaces();
     QString StatusText(UsbStatus status) const;
@@ -33,8 +33,7 @@ public:
     void BindEndpoint(quint8 address, UsbStatus &status);
     void PreparePipe(UsbStatus &status);
 
-    void BeginReading(qint32 bufferSize, qint32 bufferCount, qint32 maxErrors,
-                      UsbStatus &status);
+    void BeginReading(qint32 bufferSize, qint32 bufferCount, qint32 maxErrors, UsbStatus &status);
     // The oldest finished read, copied into `buffer` from index 0; the buffer grows when
     // it is too small for the read and never shrinks.
     void TakeReadBuffer(QByteArray &buffer, qint32 &byteCount, UsbStatus &status);

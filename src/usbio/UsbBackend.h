@@ -41,7 +41,8 @@ public:
     virtual bool hasEndpoint(quint8 address) const = 0;
 
     virtual UsbStatus prepareInterface(int interfaceNumber, int alternateSetting,
-                                       int maxTransferSize) = 0;
+                                       int maxTransferSize)
+        = 0;
     virtual UsbStatus selectConfiguration(int configurationIndex) = 0;
     virtual void clearInterfaces() = 0;
 
