@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 
 #include <ui/ExternFunct.h>
 #include <ui/MainWindow.h>
@@ -14,23 +15,6 @@ namespace {
 
 const QString Text207
     = QStringLiteral("USBIOCOM object is not registered. Use 'regsvr32 usbiocom.dll'.");
-
-// The window on a simulated board, loaded as the program loads it.
-struct WindowFixture
-{
-    explicit WindowFixture(bool plugged = true)
-    {
-        LangBase = 100;
-        if (plugged)
-            board.plugIn();
-    }
-    bool load() { return window.Form_Load(); }
-
-    QTemporaryDir folder;
-    SimulatedBoard board{BoardLink::BoardInterfaceGuid};
-    RecordingMessages messages;
-    MainWindow window{&board, &messages, folder.path()};
-};
 
 QColor statusColour(const MainWindow &window)
 {

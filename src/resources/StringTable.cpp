@@ -4,13 +4,13 @@ qint16 LangBase = 0;
 
 namespace {
 
-struct StringRow
+struct Row
 {
     int id;
     const char *text;
 };
 
-constexpr StringRow Strings[] = {
+constexpr Row Strings[] = {
     {181, "USB OFF"},
     {182, "USB BUSY"},
     {183, "USB OK"},
@@ -23,33 +23,29 @@ constexpr StringRow Strings[] = {
     {238, "Unknown Trigger"},
 };
 
-struct PictureRow
-{
-    int id;
-    const char *path;
-};
-
-constexpr PictureRow Pictures[] = {
+constexpr Row Pictures[] = {
     {101, ":/torvelevm/images/placeholder.png"},
     {109, ":/torvelevm/images/icon.png"},
 };
 
-} // namespace
-
-QString LoadResString(int id)
+template<std::size_t N>
+QString lookUp(const Row (&table)[N], int id)
 {
-    for (const StringRow &row : Strings) {
+    for (const Row &row : table) {
         if (row.id == id)
             return QString::fromLatin1(row.text);
     }
     return {};
 }
 
+} // namespace
+
+QString LoadResString(int id)
+{
+    return lookUp(Strings, id);
+}
+
 QString ResourcePicturePath(int id)
 {
-    for (const PictureRow &row : Pictures) {
-        if (row.id == id)
-            return QString::fromLatin1(row.path);
-    }
-    return {};
+    return lookUp(Pictures, id);
 }
