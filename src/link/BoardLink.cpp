@@ -35,6 +35,8 @@ constexpr qint32 CommandWriteBufferCount = 1;
 constexpr qint32 FileWriteBufferCount = 10;
 constexpr qint32 WriteMaxErrors = 5;
 constexpr QByteArrayView ReplyHeader("OK :");
+// The number shown when the program was given no USB back end at all.
+constexpr int NoBackendFailure = -1;
 
 } // namespace
 
@@ -92,7 +94,7 @@ int BoardLink::Load(const QString &programFolder)
 int BoardLink::createLinkObjects()
 {
     if (!m_backend)
-        return -1;
+        return NoBackendFailure;
     if (const int failure = m_backend->startFailure())
         return failure;
     const auto create = [this](const char *name) {
