@@ -15,7 +15,7 @@ struct Receiver : LinkFixture
     Receiver()
     {
         load();
-        link.setReplyTimeout(300ms);
+        link.setReplyTimeout(3s);
     }
     // Lets the board send `chunks` on the answer endpoint and the receiver take them.
     void receive(const QList<QByteArray> &chunks)
@@ -168,6 +168,7 @@ void TestAnswerReceiver::readErrorStopsReadingSilently()
     Receiver r;
     r.board.failRead(0x82, usbStatus(0xE0001234u));
     settleEvents();
+    r.link.setReplyTimeout(300ms);
     QVERIFY(!r.link.rxReading());
     QVERIFY(r.messages.texts.isEmpty());
     QCOMPARE(r.link.DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("FAIL"));

@@ -12,19 +12,21 @@ namespace {
 const UsbStatus Failure = usbStatus(0xE0001234u);
 const QString FailureText = usbStatusText(Failure);
 constexpr auto ShortTimeout = 300ms;
+// Long enough that an answer the board gives always comes in time, even on a busy machine.
+constexpr auto AnswerTimeout = 3s;
 
 QByteArray block(const QByteArray &command)
 {
     return command + QByteArray(128 - command.size(), ' ');
 }
 
-// A loaded link whose waits are short.
+// A loaded link; tests that wait for a time-out shorten the wait.
 struct Transaction : LinkFixture
 {
     Transaction()
     {
         load();
-        link.setReplyTimeout(ShortTimeout);
+        link.setReplyTimeout(AnswerTimeout);
     }
     // Runs `action` once the wait of the next command has begun.
     template<typename Action> void duringWait(Action action, std::chrono::milliseconds after = 20ms)
@@ -102,6 +104,7 @@ void TestTransaction::commandBlockIsPaddedWithBlanks()
     QFETCH(QString, command);
     QFETCH(QByteArray, bytes);
     Transaction t;
+    t.link.setReplyTimeout(ShortTimeout); // the board does not know these commands
     t.link.DownLoadCommand(command);
     QCOMPARE(t.board.received(0x02), QList<QByteArray>{bytes});
     QCOMPARE(t.link.txBuffer(), bytes);
@@ -137,6 +140,7 @@ void TestTransaction::timeOutGivesFailAlone()
     t.board.setAnswer("C:07", "12345678");
     t.link.DownLoadCommand(QStringLiteral("C:07")); // LastReadCount is 12 from here on
     t.board.setSilent("C:08");
+    t.link.setReplyTimeout(ShortTimeout);
 
     QElapsedTimer clock;
     clock.start();
@@ -160,6 +164,7 @@ void TestTransaction::lateAnswerIsOnlyEchoedAndThenDiscarded()
     Transaction t;
     t.board.setAnswer("C:10", "late", 500);
     t.board.setAnswer("C:11", "on time");
+    t.link.setReplyTimeout(ShortTimeout);
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:10")), QStringLiteral("FAIL"));
     QVERIFY(runEventsUntil([&] { return t.terminal.text().contains(QLatin1String("late")); }));
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:11")), QStringLiteral("on time"));
@@ -258,6 +263,7 @@ void TestTransaction::failedRequeueEndsWriting()
     Transaction t;
     t.board.setWriteCompleteFirst(true);
     t.board.setSilent("C:20");
+    t.link.setReplyTimeout(ShortTimeout);
     // Armed before the first write finishes, so it hits the queueing in WriteComplete.
     QTimer::singleShot(0, &t.link, [&] {
         t.board.failOperation(UsbOp::QueueWrite, Failure, QStringLiteral("USBPipeOUT"));
