@@ -85,7 +85,6 @@ public:
     qint64 picWritePos() const { return PicWritePos; }
     // Answer bytes that did not fit into PicBuffer since the last restartPicture.
     qint64 picBytesDropped() const { return m_picBytesDropped; }
-    bool picBusy() const { return PicBusy; }
     const QString &readFileName() const { return ReadFileName; }
     USBIOCOMObject *linkObject(const QString &name) const;
 

@@ -40,9 +40,7 @@ public:
     virtual bool isPresent() const = 0;
     virtual bool hasEndpoint(quint8 address) const = 0;
 
-    virtual UsbStatus prepareInterface(int interfaceNumber, int alternateSetting,
-                                       int maxTransferSize)
-        = 0;
+    virtual UsbStatus prepareInterface(int interfaceNumber, int alternate, int maxTransferSize) = 0;
     virtual UsbStatus selectConfiguration(int configurationIndex) = 0;
     virtual void clearInterfaces() = 0;
 
