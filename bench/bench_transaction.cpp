@@ -108,6 +108,8 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     SimulatedBoard board(BoardLink::BoardInterfaceGuid);
     board.plugIn();
+    // An answer of the header alone, so that both round trips carry the same bytes.
+    board.setAnswer("C:20", {});
     SilentView view;
     CountingMessages messages;
     BoardLink link(&board, &view, &messages);
@@ -120,6 +122,7 @@ int main(int argc, char *argv[])
     // A board of its own: the link's answer pipe would take the answers of this one.
     SimulatedBoard bareBoard(BoardLink::BoardInterfaceGuid);
     bareBoard.plugIn();
+    bareBoard.setAnswer("C:20", {});
     const double bare = bareRoundTrips(bareBoard, RoundTrips);
     std::printf("round trips: DownLoadCommand %.0f/s, bare component %.0f/s, ratio %.2f "
                 "(goal within 2x)\n",

@@ -29,6 +29,7 @@ constexpr int StringBusy = 82;
 constexpr int StringOk = 83;
 
 const QString Caption = QStringLiteral("TorvelEVM Full V1.27");
+const QString NoUnitCaption = QStringLiteral("Morlin No Unit Full V1.27");
 constexpr qint32 ReadBufferCount = 5;
 constexpr qint32 ReadMaxErrors = 5;
 constexpr qint32 CommandWriteBufferCount = 1;
@@ -112,6 +113,10 @@ int BoardLink::createLinkObjects()
 
 void BoardLink::connectHandlers()
 {
+    connect(USBDevice, &USBIOCOMObject::PnPAddNotification, this,
+            &BoardLink::USBDevice_PnPAddNotification);
+    connect(USBDevice, &USBIOCOMObject::PnPRemoveNotification, this,
+            &BoardLink::USBDevice_PnPRemoveNotification);
     connect(USBPipeOUT, &USBIOCOMObject::WriteComplete, this, &BoardLink::USBPipeOUT_WriteComplete);
     connect(USBPipeOUT, &USBIOCOMObject::WriteStatusAvailable, this,
             &BoardLink::USBPipeOUT_WriteStatusAvailable);
@@ -260,6 +265,33 @@ void BoardLink::StopReadingIN()
     USBPipeIN->EndReading();
 }
 
+// ---------------------------------------------------------------------------------------
+// Plug and play
+
+void BoardLink::USBDevice_PnPAddNotification(USBIOCOMObject *)
+{
+    m_view->clearBoardInfo();
+    OpenDevices();
+    OpenEndpoints();
+}
+
+void BoardLink::USBDevice_PnPRemoveNotification(USBIOCOMObject *)
+{
+    m_view->clearBoardInfo();
+    USBState(StateOff);
+    RxReading = false;
+    USBPipeIN->EndReading();
+    USBPipeFileIN->EndReading();
+    USBDevice->DetachDevice();
+    USBPipeDWNLD->DetachDevice();
+    USBPipeIN->DetachDevice();
+    USBPipeOUT->DetachDevice();
+    USBDevice->ClearInterfaces();
+    USBPipeFileIN->DetachDevice();
+    USBPipeFileOUT->DetachDevice();
+    m_view->setCaption(NoUnitCaption);
+}
+
 void BoardLink::recreatePicBuffer()
 {
     PicBuffer = QByteArray(PicBufferSize, '\0');
@@ -278,6 +310,8 @@ void BoardLink::restartPicture()
 QString BoardLink::DownLoadCommand(const QString &CmdStr)
 {
     // Refused commands send nothing and leave the running transaction's state alone.
+    if (m_abandoned)
+        return TimeoutText;
     if (m_commandRunning)
         return BusyText;
     if (CmdStr.size() > CommandBlockSize)
@@ -322,7 +356,7 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
             wakeUp.start(
                 std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    } while (!ReplyFlag && !deadline.hasExpired());
+    } while (!ReplyFlag && !deadline.hasExpired() && !m_abandoned);
 
     const bool answered = QByteArrayView(RxBuffer).startsWith(ReplyHeader);
     // After a time-out RxBuffer holds only zeros, which say nothing about this command.
@@ -335,6 +369,14 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
                              ? ansiToText(chunk.sliced(ReplyHeader.size()))
                              : QString();
     return answered ? text : QStringLiteral("FAIL") + text;
+}
+
+void BoardLink::abandonWaits()
+{
+    m_abandoned = true;
+    // Wakes a wait that blocks in the event loop.
+    QMetaObject::invokeMethod(
+        this, [] {}, Qt::QueuedConnection);
 }
 
 BoardLink::WritePipe BoardLink::commandPipe(UsbStatus &status)

@@ -61,11 +61,17 @@ public:
     void OpenEndpoints();
     void StopReadingIN();
 
+    void USBDevice_PnPAddNotification(USBIOCOMObject *Obj);
+    void USBDevice_PnPRemoveNotification(USBIOCOMObject *Obj);
+
     QString DownLoadCommand(const QString &CmdStr);
     // Starts continuous writing of FileTxBuffer on the data-out pipe.
     void SendFile();
 
     void setTerminal(TerminalSink *terminal);
+    // The window is closing: a wait in progress ends now and no command waits any more.
+    void abandonWaits();
+    bool abandoned() const { return m_abandoned; }
     // Tests shorten the wait for an answer; the program keeps ReplyTimeout.
     void setReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
 
@@ -157,6 +163,7 @@ private:
     TextTerminal m_ownTerminal;
     std::chrono::milliseconds m_replyTimeout = ReplyTimeout;
     bool m_commandRunning = false;
+    bool m_abandoned = false;
     qint64 m_picBytesDropped = 0;
 
     USBIOCOMObject *USBDevice = nullptr;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the board link shows in the window: the status box and the caption.
+// What the board link shows in the window: the status box, the caption and the board boxes.
 class LinkView
 {
 public:
@@ -11,6 +11,8 @@ public:
     // `bgr` is a colour as 0x00BBGGRR.
     virtual void showLinkState(const QString &text, quint32 bgr) = 0;
     virtual void setCaption(const QString &caption) = 0;
+    // Empties the board's chip id, chip type, revision and software version boxes.
+    virtual void clearBoardInfo() {}
 };
 
 // Message boxes with an OK button only. The program shows real ones; tests record them.

@@ -12,16 +12,7 @@ constexpr quint8 AlternateCommandEndpoint = 0x01;
 constexpr quint8 AnswerEndpoint = 0x82;
 constexpr quint8 AlternateAnswerEndpoint = 0x81;
 
-// The commands the simulated board knows: one row each.
-struct CommandRow
-{
-    const char *command;
-    const char *answer; // sent as it stands, header included
-};
-
-constexpr CommandRow BoardCommands[] = {
-    {"C:20", "OK :"},
-};
+constexpr QByteArrayView ReplyHeader("OK :");
 
 QByteArray commandText(const QByteArray &block)
 {
@@ -205,10 +196,7 @@ const QList<quint8> SimulatedBoard::DownloadModeEndpoints = {0x02, 0x82, 0x04, 0
 SimulatedBoard::SimulatedBoard(const QString &interfaceClass, QObject *parent)
     : UsbBackend(parent)
     , m_interfaceClass(interfaceClass)
-{
-    for (const CommandRow &row : BoardCommands)
-        setReply(row.command, {row.answer, 0});
-}
+{}
 
 SimulatedBoard::~SimulatedBoard() = default;
 
@@ -250,7 +238,13 @@ void SimulatedBoard::setReply(const QByteArray &command, const Reply &reply)
 
 void SimulatedBoard::setAnswer(const QByteArray &command, const QByteArray &text, int delayMs)
 {
-    setReply(command, {QByteArrayLiteral("OK :") + text, delayMs});
+    setReply(command, {ReplyHeader.toByteArray() + text, delayMs});
+}
+
+QByteArray SimulatedBoard::slotValue(quint8 slot) const
+{
+    // Slots nobody has set hold their own number, so that each answer can be told apart.
+    return m_slots.value(slot, QByteArray::number(slot, 16).toUpper().rightJustified(16, '0'));
 }
 
 void SimulatedBoard::setSilent(const QByteArray &command)
@@ -260,7 +254,29 @@ void SimulatedBoard::setSilent(const QByteArray &command)
 
 std::optional<SimulatedBoard::Reply> SimulatedBoard::replyTo(const QByteArray &command) const
 {
-    return m_commands.value(command, std::nullopt);
+    if (const auto row = m_commands.constFind(command); row != m_commands.cend())
+        return *row;
+    return ownReply(command);
+}
+
+std::optional<SimulatedBoard::Reply> SimulatedBoard::ownReply(const QByteArray &command) const
+{
+    const auto answer = [](const QByteArray &text) {
+        return Reply{ReplyHeader.toByteArray() + text, 0};
+    };
+    if (command == "C:20")
+        return answer(m_chipId);
+    if (command == "C:21")
+        return answer(m_softwareVersion);
+    if (command.startsWith("C:06") && command.size() == 6) {
+        bool ok = false;
+        const uint slot = command.mid(4).toUInt(&ok, 16);
+        if (ok)
+            return answer(slotValue(static_cast<quint8>(slot)));
+    }
+    if (command.startsWith("C:07"))
+        return answer(command.mid(4));
+    return std::nullopt;
 }
 
 void SimulatedBoard::send(quint8 endpoint, const QList<QByteArray> &chunks, int number)

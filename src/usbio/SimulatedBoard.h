@@ -44,7 +44,16 @@ public:
     void pullOut(int board = 0);
     int boardCount() const;
 
-    // The command table. `command` is the block's text without the trailing blanks.
+    // What the board reports about itself: its chip id ("C:20"), its software version
+    // ("C:21") and the values of its numbered command slots ("C:06" and the slot in two
+    // hexadecimal digits). "C:07" and a text is answered with that text.
+    void setChipId(const QByteArray &id) { m_chipId = id; }
+    void setSoftwareVersion(const QByteArray &version) { m_softwareVersion = version; }
+    void setSlotValue(quint8 slot, const QByteArray &value) { m_slots.insert(slot, value); }
+    QByteArray slotValue(quint8 slot) const;
+
+    // The command table, which takes precedence over the board's own answers. `command` is
+    // the block's text without the trailing blanks.
     void setReply(const QByteArray &command, const Reply &reply);
     void setAnswer(const QByteArray &command, const QByteArray &text, int delayMs = 0);
     void setSilent(const QByteArray &command);
@@ -87,6 +96,7 @@ private:
     };
 
     std::optional<Reply> replyTo(const QByteArray &command) const;
+    std::optional<Reply> ownReply(const QByteArray &command) const;
     SimulatedDevice *board(int number) const;
 
     QString m_interfaceClass;
@@ -94,6 +104,9 @@ private:
     std::vector<std::shared_ptr<SimulatedDevice>> m_enumerated;
     QHash<QByteArray, std::optional<Reply>> m_commands;
     std::vector<Fault> m_faults;
+    QByteArray m_chipId = QByteArrayLiteral("270B0A40");
+    QByteArray m_softwareVersion = QByteArrayLiteral("2.05");
+    QHash<quint8, QByteArray> m_slots;
     bool m_writeCompleteFirst = false;
     int m_startFailure = 0;
 };

@@ -1,0 +1,87 @@
+#include "Look.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+
+namespace Look {
+
+namespace {
+
+constexpr quint32 SystemColourFlag = 0x80000000;
+
+QPalette::ColorRole backRole(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractButton *>(widget))
+        return QPalette::Button;
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+        || qobject_cast<const QComboBox *>(widget))
+        return QPalette::Base;
+    return QPalette::Window;
+}
+
+void installFallbacks()
+{
+    static const bool installed = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+        QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("DejaVu Serif"));
+        QFont::insertSubstitution(QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"));
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+QColor colour(quint32 value)
+{
+    if (value & SystemColourFlag) {
+        const QPalette palette = QApplication::palette();
+        switch (value & ~SystemColourFlag) {
+        case 4: // menu
+            return palette.color(QPalette::Window);
+        case 5: // window background
+            return palette.color(QPalette::Base);
+        case 15: // button face
+            return palette.color(QPalette::Button);
+        default:
+            return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+void setBackColour(QWidget *widget, quint32 value)
+{
+    QPalette palette = widget->palette();
+    // Disabled boxes show the same colour: the design greys them by their colour alone.
+    palette.setColor(QPalette::All, backRole(widget), colour(value));
+    widget->setPalette(palette);
+    if (qobject_cast<QAbstractButton *>(widget))
+        widget->setAutoFillBackground(true);
+}
+
+QColor backColour(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Active, backRole(widget));
+}
+
+QFont font(const QString &family, qreal points, bool bold)
+{
+    installFallbacks();
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void setBoxText(QLineEdit *box, const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    box->setText(nul < 0 ? text : text.left(nul));
+}
+
+} // namespace Look

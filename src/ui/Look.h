@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// The window's design names colours as 0x00BBGGRR values, or as 0x80000000 + n for the
+// system colour n; fonts by Windows family names. This is the one place both become Qt's.
+namespace Look {
+
+inline constexpr quint32 Green = 0x00FF00;
+inline constexpr quint32 Red = 0x0000FF;
+inline constexpr quint32 LightRed = 0x8080FF;
+inline constexpr quint32 MenuColour = 0x80000004;
+inline constexpr quint32 WindowColour = 0x80000005;
+inline constexpr quint32 ButtonFaceColour = 0x8000000F;
+
+QColor colour(quint32 value);
+
+// Sets the back colour where the widget draws it: the base of a text box, the face of a
+// button, the background of anything else.
+void setBackColour(QWidget *widget, quint32 value);
+QColor backColour(const QWidget *widget);
+
+// A font of the design; a Windows family this machine lacks falls back to the closest
+// family installed, at the same point size.
+QFont font(const QString &family, qreal points, bool bold = false);
+
+// Text boxes keep a text only up to its first NUL character.
+void setBoxText(QLineEdit *box, const QString &text);
+
+} // namespace Look
