@@ -107,7 +107,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     m_unitPage = std::make_unique<UnitPage>(Frame1[0], lstBaud, m_context);
     m_diskPage = std::make_unique<DiskPage>(Frame1[1], m_context);
     m_informationPage = std::make_unique<InformationPage>(Frame1[2], m_context);
-    m_slotEditor = std::make_unique<SlotEditor>(Frame1[2], m_context);
+    m_slotEditor = std::make_unique<SlotEditor>(Frame1[2], *m_informationPage, m_context);
     m_testPage = std::make_unique<TestPage>(Frame1[6], m_context);
 
     // Front to back: the pages, the baud list, the status box, the tab strip, the surface.
