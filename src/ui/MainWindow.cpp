@@ -75,6 +75,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     TabStrip1 = new QTabWidget(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->setGeometry(twipsRect(0, 0, 12255, 8175));
+    TabStrip1->setAutoFillBackground(true);
     for (const PageDesign &page : Pages)
         TabStrip1->addTab(new QWidget, QString::fromLatin1(page.tab));
 
@@ -100,6 +101,8 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
         frame->setFont(frameFont);
         frame->setGeometry(twipsRect(120, 360, Pages[i].width, Pages[i].height));
+        // A page hides what lies behind it, the baud list included.
+        frame->setAutoFillBackground(true);
         frame->setVisible(i == 0);
         Frame1[i] = frame;
     }
