@@ -18,12 +18,12 @@ using namespace std::chrono_literals;
 namespace {
 
 const QStringList BoardBoxes = {"TxtCPU_ID", "TxtCPU_Ver", "TxtCPU_Rev", "TxtSoftVer"};
-const QStringList SlotBoxes = {"TxtCMD01", "TxtCMD04", "TxtCMD05", "TxtCMD06",
-                               "TxtCMD08", "TxtCMD09", "TxtCMD0C", "TxtCMD0D",
-                               "TxtCMD0E", "TxtCMD10", "TxtCMD18", "TxtCMD23"};
-const QList<QByteArray> ReadOut = {"C:20",   "C:21",   "C:0601", "C:0604", "C:0605",
-                                   "C:0606", "C:0608", "C:0609", "C:060C", "C:060D",
-                                   "C:060E", "C:0610", "C:0618", "C:0623"};
+const QStringList SlotBoxes
+    = {"TxtCMD01", "TxtCMD04", "TxtCMD05", "TxtCMD06", "TxtCMD08", "TxtCMD09",
+       "TxtCMD0C", "TxtCMD0D", "TxtCMD0E", "TxtCMD10", "TxtCMD18", "TxtCMD23"};
+const QList<QByteArray> ReadOut
+    = {"C:20",   "C:21",   "C:0601", "C:0604", "C:0605", "C:0606", "C:0608",
+       "C:0609", "C:060C", "C:060D", "C:060E", "C:0610", "C:0618", "C:0623"};
 
 QLineEdit *box(MainWindow &window, const QString &name)
 {
@@ -80,8 +80,8 @@ void TestInformationPage::readOutBoxesAsDesigned_data()
                                 << "TxtCPU_Rev";
     QTest::newRow("TxtSoftVer") << "TxtSoftVer" << QRect(280, 128, 65, 25) << 12.0 << true
                                 << "Software Version";
-    const QStringList numbers = {"01", "04", "05", "06", "08", "09",
-                                 "0C", "0D", "0E", "10", "18", "23"};
+    const QStringList numbers
+        = {"01", "04", "05", "06", "08", "09", "0C", "0D", "0E", "10", "18", "23"};
     for (int row = 0; row < numbers.size(); ++row) {
         const QString name = QStringLiteral("TxtCMD") + numbers[row];
         QTest::newRow(qPrintable(name)) << name << QRect(520, 56 + 24 * row, 169, 25) << 9.75
@@ -113,7 +113,9 @@ void TestInformationPage::readOutBoxesAsDesigned()
     QCOMPARE(b->accessibleName(), accessibleName);
 
     // A box keeps a text only up to its first NUL.
-    Look::setBoxText(b, QString::fromUtf16(u"27\0" "0B", 5));
+    Look::setBoxText(b, QString::fromUtf16(u"27\0"
+                                           "0B",
+                                           5));
     QCOMPARE(b->text(), QStringLiteral("27"));
 }
 
@@ -122,9 +124,8 @@ void TestInformationPage::labelsAndLinesAsDesigned()
     WindowFixture f;
     QVERIFY(f.load());
     QWidget *page = f.window.Frame1[2];
-    const auto label = [page](const char *name) {
-        return page->findChild<QLabel *>(QString::fromLatin1(name));
-    };
+    const auto label
+        = [page](const char *name) { return page->findChild<QLabel *>(QString::fromLatin1(name)); };
     QCOMPARE(label("LblHWInfo")->text(), QStringLiteral("HARDWARE COMPONENT INFORMATION"));
     QCOMPARE(label("LblHWInfo")->geometry(), QRect(80, 24, 225, 17));
     QVERIFY(!label("LblHWInfo")->font().bold());
@@ -147,9 +148,9 @@ void TestInformationPage::labelsAndLinesAsDesigned()
 
     // The two boxes of lines: (240, 480)-(5520, 4440) and (5760, 480)-(10440, 5400).
     const QList<std::pair<const char *, QRect>> lines = {
-        {"Line28", QRect(16, 32, 353, 1)},  {"Line27", QRect(16, 32, 1, 265)},
-        {"Line30", QRect(16, 296, 353, 1)}, {"Line29", QRect(368, 32, 1, 265)},
-        {"Line32", QRect(384, 32, 313, 1)}, {"Line31", QRect(384, 32, 1, 329)},
+        {"Line28", QRect(16, 32, 353, 1)},   {"Line27", QRect(16, 32, 1, 265)},
+        {"Line30", QRect(16, 296, 353, 1)},  {"Line29", QRect(368, 32, 1, 265)},
+        {"Line32", QRect(384, 32, 313, 1)},  {"Line31", QRect(384, 32, 1, 329)},
         {"Line37", QRect(384, 360, 313, 1)}, {"Line33", QRect(696, 32, 1, 329)},
     };
     for (const auto &[name, place] : lines) {
@@ -230,16 +231,18 @@ void TestInformationPage::decode_data()
     const QString unknown = QStringLiteral("UNKNOWN");
     const QString revX = QStringLiteral("Rev X");
     QTest::newRow("lower case") << 0 << QByteArray("270b0a40") << "270b0a40" << unknown << revX;
-    QTest::newRow("trailing blank") << 0 << QByteArray("270B0940 ") << "270B0940 " << unknown
-                                    << revX;
+    QTest::newRow("trailing blank")
+        << 0 << QByteArray("270B0940 ") << "270B0940 " << unknown << revX;
     QTest::newRow("line break after") << 0 << QByteArray("270B0940\r\n") << "270B0940\r\n"
                                       << unknown << revX;
     QTest::newRow("NULs after: still matches")
-        << 0 << QByteArray("270B0940\0\0\0", 11) << "270B0940" << "AT91SAM7S256" << "Rev A";
+        << 0 << QByteArray("270B0940\0\0\0", 11) << "270B0940"
+        << "AT91SAM7S256"
+        << "Rev A";
     QTest::newRow("row 5 with the 0A of rows 6 and 7")
         << 0 << QByteArray("270A0740") << "270A0740" << unknown << revX;
-    QTest::newRow("row 9 ending 41") << 0 << QByteArray("27090541") << "27090541" << unknown
-                                     << revX;
+    QTest::newRow("row 9 ending 41")
+        << 0 << QByteArray("27090541") << "27090541" << unknown << revX;
     QTest::newRow("prefix") << 0 << QByteArray("270B094") << "270B094" << unknown << revX;
     QTest::newRow("empty") << 0 << QByteArray() << "" << unknown << revX;
 }
@@ -355,8 +358,8 @@ void TestInformationPage::secondDeviceAndTwoRemovalsInARow()
     for (int board : {1, 0}) {
         f.window.setWindowTitle(QString());
         f.board.pullOut(board);
-        QVERIFY(runEventsUntil(
-            [&] { return f.window.windowTitle() == "Morlin No Unit Full V1.27"; }));
+        QVERIFY(
+            runEventsUntil([&] { return f.window.windowTitle() == "Morlin No Unit Full V1.27"; }));
         QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB OFF"));
         for (const QString &name : BoardBoxes)
             QCOMPARE(text(f.window, name), QString());

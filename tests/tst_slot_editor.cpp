@@ -50,10 +50,7 @@ struct Editor : WindowFixture
         QTest::keyClick(entry(), Qt::Key_Return);
         settleEvents();
     }
-    QLabel *label(const QString &name)
-    {
-        return window.Frame1[2]->findChild<QLabel *>(name);
-    }
+    QLabel *label(const QString &name) { return window.Frame1[2]->findChild<QLabel *>(name); }
     void clickLabel(const QString &name)
     {
         QTest::mouseClick(label(name), Qt::LeftButton, {}, QPoint(5, 5));
@@ -122,24 +119,28 @@ void TestSlotEditor::enter_data()
     QTest::addColumn<QString>("answer");
     const QString digits = QStringLiteral("0123456789ABCDEF");
     QTest::newRow("start text fails at position 2")
-        << "CLICK ON COMMAND" << true << QByteArray() << "CLICK ON COMMAND" << "";
+        << "CLICK ON COMMAND" << true << QByteArray() << "CLICK ON COMMAND"
+        << "";
     QTest::newRow("sixteen digits are sent")
         << digits << false << QByteArray("C:070123456789ABCDEF") << digits << digits;
-    QTest::newRow("fifteen digits") << digits.left(15) << true << QByteArray() << digits.left(15)
-                                    << "";
+    QTest::newRow("fifteen digits")
+        << digits.left(15) << true << QByteArray() << digits.left(15) << "";
     QTest::newRow("twenty: the last four go untested")
         << digits + " :!Z" << false << QByteArray("C:070123456789ABCDEF :!Z") << digits + " :!Z"
         << digits + " :!Z";
     QTest::newRow("a to f pass and go out in upper case")
-        << "0123456789abcdef x" << false << QByteArray("C:070123456789ABCDEF X")
-        << digits + " X" << digits + " X";
+        << "0123456789abcdef x" << false << QByteArray("C:070123456789ABCDEF X") << digits + " X"
+        << digits + " X";
     QTest::newRow("blank among the sixteen")
-        << "0123456 89ABCDEF" << true << QByteArray() << "0123456 89ABCDEF" << "";
-    QTest::newRow("punctuation") << "0123456789ABCDE." << true << QByteArray()
-                                 << "0123456789ABCDE." << "";
-    QTest::newRow("letter beyond F") << "0123456789ABCDEG" << true << QByteArray()
-                                     << "0123456789ABCDEG" << "";
-    QTest::newRow("empty") << "" << true << QByteArray() << "" << "";
+        << "0123456 89ABCDEF" << true << QByteArray() << "0123456 89ABCDEF"
+        << "";
+    QTest::newRow("punctuation") << "0123456789ABCDE." << true << QByteArray() << "0123456789ABCDE."
+                                 << "";
+    QTest::newRow("letter beyond F")
+        << "0123456789ABCDEG" << true << QByteArray() << "0123456789ABCDEG"
+        << "";
+    QTest::newRow("empty") << "" << true << QByteArray() << ""
+                           << "";
     const QString longest = digits + QString(108, u'7');
     QTest::newRow("124 characters fill the block")
         << longest << false << QByteArray("C:07") + longest.toLatin1() << longest << longest;
@@ -167,8 +168,8 @@ void TestSlotEditor::labelClickPicksUpItsSlot_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<quint8>("slot");
-    for (const char *number : {"01", "04", "05", "06", "08", "09", "0C", "0D", "0E", "10", "18",
-                               "23"}) {
+    for (const char *number :
+         {"01", "04", "05", "06", "08", "09", "0C", "0D", "0E", "10", "18", "23"}) {
         const QString label = QStringLiteral("cmd") + QString::fromLatin1(number).toLower();
         QTest::newRow(qPrintable(label)) << label << quint8(QByteArray(number).toUInt(nullptr, 16));
     }
@@ -203,7 +204,8 @@ void TestSlotEditor::pickedUpFailAndEmptySlotsTurnRed()
 
     for (const char *label : {"cmd01", "cmd04"}) {
         e.clickLabel(QString::fromLatin1(label));
-        QCOMPARE(e.entry()->text(), QString::fromLatin1(label == QByteArray("cmd01") ? "FAIL" : ""));
+        QCOMPARE(e.entry()->text(),
+                 QString::fromLatin1(label == QByteArray("cmd01") ? "FAIL" : ""));
         QTest::keyClick(e.entry(), Qt::Key_Return);
         QCOMPARE(backColour(e.entry()), Red);
         QVERIFY(e.board.commands().isEmpty());

@@ -139,8 +139,8 @@ void TestTerminal::commandLine_data()
         << "hello" << true << none << QStringList();
     QTest::newRow("C:20 with the download endpoint: refused")
         << "C:20" << true << none << QStringList{WrongEndpoints};
-    QTest::newRow("C: alone is sent") << "C:" << false << QList<QByteArray>{block("C:")}
-                                      << QStringList();
+    QTest::newRow("C: alone is sent")
+        << "C:" << false << QList<QByteArray>{block("C:")} << QStringList();
     const QString longest = QStringLiteral("C:") + QString(126, u'9');
     QTest::newRow("128 characters fill the block")
         << longest << false << QList<QByteArray>{longest.toLatin1()} << QStringList();
@@ -261,9 +261,11 @@ void TestTerminal::terminalLimitCountsTheBoxText()
 void TestTerminal::controlCharactersShowAsOneSymbolEach()
 {
     Console c;
-    c.answer(QByteArray("OK :\x01" "A\0B\x7F\tC\x81" "D\r\nE", 16));
-    QCOMPARE(c.terminalText(),
-             QStringLiteral("OK :\u2401A\u2400B\u2421\tC\uFFFDD\nE\n"));
+    c.answer(QByteArray("OK :\x01"
+                        "A\0B\x7F\tC\x81"
+                        "D\r\nE",
+                        16));
+    QCOMPARE(c.terminalText(), QStringLiteral("OK :\u2401A\u2400B\u2421\tC\uFFFDD\nE\n"));
     // One character per byte, and the line break after it.
     QCOMPARE(c.page().terminal().length(), 16 + 2);
 }
@@ -286,17 +288,17 @@ void TestTerminal::bootFilesOfTheStartFolder()
     QStringList names;
     for (int i = 0; i < list->count(); ++i)
         names << list->item(i)->text();
-    QCOMPARE(names, QStringList({"usb_boot_.bin", "usb_boot_a.bin", "usb_boot_b.bin",
-                                 "USB_BOOT_C.BIN"}));
+    QCOMPARE(names,
+             QStringList({"usb_boot_.bin", "usb_boot_a.bin", "usb_boot_b.bin", "USB_BOOT_C.BIN"}));
 
     // "Select File", "FIRMWARE" and "LOADER" do nothing; a click in the list turns the first
     // green.
     CommandButton *select = c->page().cmdSelusbboot;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     QCOMPARE(select->palette().color(QPalette::Button), buttonFace);
-    for (QAbstractButton *button :
-         {static_cast<QAbstractButton *>(select), static_cast<QAbstractButton *>(c->page().cmdDnldFirmware),
-          static_cast<QAbstractButton *>(c->page().cmdDnldBootLoader)})
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(select),
+                                    static_cast<QAbstractButton *>(c->page().cmdDnldFirmware),
+                                    static_cast<QAbstractButton *>(c->page().cmdDnldBootLoader)})
         QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(select->palette().color(QPalette::Button), buttonFace);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

@@ -18,9 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList ReadOut = {"C:20",   "C:21",   "C:0601", "C:0604", "C:0605",
-                             "C:0606", "C:0608", "C:0609", "C:060C", "C:060D",
-                             "C:060E", "C:0610", "C:0618", "C:0623"};
+const QStringList ReadOut = {"C:20",   "C:21",   "C:0601", "C:0604", "C:0605", "C:0606", "C:0608",
+                             "C:0609", "C:060C", "C:060D", "C:060E", "C:0610", "C:0618", "C:0623"};
 
 QList<QByteArray> bytesOf(const QStringList &texts)
 {
@@ -103,10 +102,10 @@ void TestWindowShell::pagesAsDesigned()
 {
     WindowFixture f;
     QVERIFY(f.load());
-    const QStringList tabs = {"Unit",          "Disk",   "Information", "Live Images",
-                              "Configuration", "Update", "Test"};
-    const QStringList captions = {"", "", "Information", "Images", "Configuration", "Update",
-                                  "Test"};
+    const QStringList tabs
+        = {"Unit", "Disk", "Information", "Live Images", "Configuration", "Update", "Test"};
+    const QStringList captions
+        = {"", "", "Information", "Images", "Configuration", "Update", "Test"};
     for (int i = 0; i < MainWindow::PageCount; ++i) {
         QCOMPARE(f.window.TabStrip1->tabText(i), tabs[i]);
         QGroupBox *page = f.window.Frame1[i];

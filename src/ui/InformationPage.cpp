@@ -66,10 +66,10 @@ InformationPage::InformationPage(QGroupBox *frame, PageContext &context)
                               LblCPU->text());
     TxtCPU_Ver = addReadOutBox("TxtCPU_Ver", twipsRect(1920, 1200, 2295, 375), BoardBoxPoints,
                                right, QStringLiteral("TxtCPU_Ver"));
-    TxtCPU_Rev = addReadOutBox("TxtCPU_Rev", twipsRect(4200, 1200, 975, 375), BoardBoxPoints,
-                               right, QStringLiteral("TxtCPU_Rev"));
-    TxtSoftVer = addReadOutBox("TxtSoftVer", twipsRect(4200, 1920, 975, 375), BoardBoxPoints,
-                               right, lblSoftVer->text());
+    TxtCPU_Rev = addReadOutBox("TxtCPU_Rev", twipsRect(4200, 1200, 975, 375), BoardBoxPoints, right,
+                               QStringLiteral("TxtCPU_Rev"));
+    TxtSoftVer = addReadOutBox("TxtSoftVer", twipsRect(4200, 1920, 975, 375), BoardBoxPoints, right,
+                               lblSoftVer->text());
 
     // The right box: one row per command slot.
     addLine("Line32", 5760, 480, 10440, 480);

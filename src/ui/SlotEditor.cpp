@@ -126,7 +126,6 @@ void SlotEditor::cmdEntry_KeyPress(qint16 &KeyAscii)
 
     // The text as it is now goes out, also when the send has to wait for a running command.
     const QString command = WriteCommand + text;
-    m_context.actions.run([this, command] {
-        Look::setBoxText(retString, m_context.link.DownLoadCommand(command));
-    });
+    m_context.actions.run(
+        [this, command] { Look::setBoxText(retString, m_context.link.DownLoadCommand(command)); });
 }

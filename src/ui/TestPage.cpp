@@ -93,8 +93,9 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
 
     TxtDEBUG = addTextBox(frame, "TxtDEBUG", QString(), twipsRect(7800, 720, 2415, 420),
                           Look::font(SansSerif, 12));
-    TxtSerialEntry = addTextBox(frame, "TxtSerialEntry", QStringLiteral("31000000"),
-                                twipsRect(7800, 1560, 1455, 420), Look::font(SansSerif, 13.5, true));
+    TxtSerialEntry
+        = addTextBox(frame, "TxtSerialEntry", QStringLiteral("31000000"),
+                     twipsRect(7800, 1560, 1455, 420), Look::font(SansSerif, 13.5, true));
     cmdDnldFirmware = addButton(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
                                 twipsRect(7800, 5040, 1095, 255));
     cmdDnldBootLoader = addButton(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
@@ -116,8 +117,8 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     fllstusbboot->setAccessibleName(Label9->text());
     fllstusbboot->setGeometry(twipsRect(240, 6000, 3735, 870));
     fllstusbboot->setFont(Look::defaultFont());
-    fllstusbboot->addItems(QDir::current().entryList({BootFilePattern}, QDir::Files,
-                                                     QDir::Name | QDir::IgnoreCase));
+    fllstusbboot->addItems(
+        QDir::current().entryList({BootFilePattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
     connect(fllstusbboot, &QListWidget::itemSelectionChanged, this, [this] {
         if (!fllstusbboot->selectedItems().isEmpty())
             fllstusbboot_Click();
