@@ -65,6 +65,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void otherKeysTypeAsUsual();
+    void afterRemovalTheCommandLineStillTries();
     void enterDuringACommandIsSentAfterIt();
     void clearEmptiesTheTerminal();
     void terminalLimitCountsTheBoxText_data();
@@ -191,6 +192,19 @@ void TestTerminal::otherKeysTypeAsUsual()
     QTest::keyClick(line, Qt::Key_Enter);
     settleEvents();
     QCOMPARE(c.board.commands(), QList<QByteArray>{"C:21"});
+}
+
+void TestTerminal::afterRemovalTheCommandLineStillTries()
+{
+    Console c;
+    c.board.pullOut();
+    QVERIFY(runEventsUntil([&] { return c.window.TxtUSB->text() == "USB OFF"; }));
+    // The removal leaves the endpoints' state: no refusal, the detached pipe fails quietly.
+    c.window.link().setReplyTimeout(std::chrono::milliseconds(30));
+    c.enter(QStringLiteral("C:20"));
+    QVERIFY(c.messages.texts.isEmpty());
+    QCOMPARE(c.window.link().endpointsOk(), 1);
+    QCOMPARE(c.terminalText(), QString());
 }
 
 void TestTerminal::enterDuringACommandIsSentAfterIt()
