@@ -293,10 +293,10 @@ void TestInformationPage::boardThatNeverAnswersFillsFailBoxes()
 void TestInformationPage::lateAnswerLandsInTheNextBox()
 {
     WindowFixture f;
-    f.board.setAnswer("C:20", "270B0941", 150);
+    f.board.setAnswer("C:20", "270B0941", 300);
     f.board.setSilent("C:21");
     QVERIFY(f.load());
-    f.window.link().setReplyTimeout(100ms);
+    f.window.link().setReplyTimeout(200ms);
     f.window.informationPage().ReadUnitInfo();
 
     QCOMPARE(text(f.window, "TxtCPU_ID"), QStringLiteral("FAIL"));
