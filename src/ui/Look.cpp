@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -23,6 +24,10 @@ QPalette::ColorRole backRole(const QWidget *widget)
     return QPalette::Window;
 }
 
+// Windows families of the design that come with narrow letters: their fallbacks are
+// condensed so that captions fit the places designed for them.
+const QStringList NarrowFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("MS Serif")};
+
 void installFallbacks()
 {
     static const bool installed = [] {
@@ -42,11 +47,13 @@ QColor colour(quint32 value)
         const QPalette palette = QApplication::palette();
         switch (value & ~SystemColourFlag) {
         case 4: // menu
-            return palette.color(QPalette::Window);
+            return QApplication::palette("QMenu").color(QPalette::Window);
         case 5: // window background
             return palette.color(QPalette::Base);
         case 15: // button face
             return palette.color(QPalette::Button);
+        case 17: // grey text: the palettes' own disabled text is too faint to read on grey
+            return QColor(0x6D, 0x6D, 0x6D);
         default:
             return palette.color(QPalette::Window);
         }
@@ -75,7 +82,22 @@ QFont font(const QString &family, qreal points, bool bold)
     QFont f(family);
     f.setPointSizeF(points);
     f.setBold(bold);
+    if (NarrowFamilies.contains(family) && !QFontDatabase::hasFamily(family))
+        f.setStretch(QFont::Condensed);
     return f;
+}
+
+QFont defaultFont()
+{
+    return font(QStringLiteral("MS Sans Serif"), 8.25);
+}
+
+void setDisabledTextColour(QWidget *widget, quint32 value)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, colour(value));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, colour(value));
+    widget->setPalette(palette);
 }
 
 void setBoxText(QLineEdit *box, const QString &text)

@@ -17,6 +17,7 @@ inline constexpr quint32 LightRed = 0x8080FF;
 inline constexpr quint32 MenuColour = 0x80000004;
 inline constexpr quint32 WindowColour = 0x80000005;
 inline constexpr quint32 ButtonFaceColour = 0x8000000F;
+inline constexpr quint32 GrayTextColour = 0x80000011;
 
 QColor colour(quint32 value);
 
@@ -24,10 +25,14 @@ QColor colour(quint32 value);
 // button, the background of anything else.
 void setBackColour(QWidget *widget, quint32 value);
 QColor backColour(const QWidget *widget);
+// The colour of the text a disabled box shows.
+void setDisabledTextColour(QWidget *widget, quint32 value);
 
 // A font of the design; a Windows family this machine lacks falls back to the closest
 // family installed, at the same point size.
 QFont font(const QString &family, qreal points, bool bold = false);
+// The font of the controls for which the design names none: MS Sans Serif 8.25 pt.
+QFont defaultFont();
 
 // Text boxes keep a text only up to its first NUL character.
 void setBoxText(QLineEdit *box, const QString &text);

@@ -75,6 +75,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     TabStrip1 = new QTabWidget(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->setGeometry(twipsRect(0, 0, 12255, 8175));
+    TabStrip1->setAutoFillBackground(true);
     for (const PageDesign &page : Pages)
         TabStrip1->addTab(new QWidget, QString::fromLatin1(page.tab));
 
@@ -102,6 +103,8 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
         // A page hides what lies behind it, the baud list among them.
         frame->setAutoFillBackground(true);
         frame->setGeometry(twipsRect(120, 360, Pages[i].width, Pages[i].height));
+        // A page hides what lies behind it, the baud list included.
+        frame->setAutoFillBackground(true);
         frame->setVisible(i == 0);
         Frame1[i] = frame;
     }
@@ -109,7 +112,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     m_unitPage = std::make_unique<UnitPage>(Frame1[0], lstBaud, m_context);
     m_diskPage = std::make_unique<DiskPage>(Frame1[1], m_context);
     m_informationPage = std::make_unique<InformationPage>(Frame1[2], m_context);
-    m_slotEditor = std::make_unique<SlotEditor>(Frame1[2], m_context);
+    m_slotEditor = std::make_unique<SlotEditor>(Frame1[2], *m_informationPage, m_context);
     m_testPage = std::make_unique<TestPage>(Frame1[6], m_context);
 
     // Front to back: the pages, the baud list, the status box, the tab strip, the surface.
