@@ -100,8 +100,6 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
         auto *frame = new QGroupBox(QString::fromLatin1(Pages[i].caption), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
         frame->setFont(frameFont);
-        // A page hides what lies behind it, the baud list among them.
-        frame->setAutoFillBackground(true);
         frame->setGeometry(twipsRect(120, 360, Pages[i].width, Pages[i].height));
         // A page hides what lies behind it, the baud list included.
         frame->setAutoFillBackground(true);
