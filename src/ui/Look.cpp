@@ -12,6 +12,7 @@ namespace Look {
 namespace {
 
 constexpr quint32 SystemColourFlag = 0x80000000;
+constexpr int MsSansSerifStretch = 75;
 
 QPalette::ColorRole backRole(const QWidget *widget)
 {
@@ -82,6 +83,10 @@ QFont font(const QString &family, qreal points, bool bold)
     QFont f(family);
     f.setPointSizeF(points);
     f.setBold(bold);
+    // The design's texts were measured in MS Sans Serif, which is much narrower than the
+    // fallback: condensed, the fallback fits the same boxes.
+    if (family == QStringLiteral("MS Sans Serif"))
+        f.setStretch(MsSansSerifStretch);
     return f;
 }
 
