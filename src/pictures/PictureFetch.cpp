@@ -83,11 +83,9 @@ void PictureFetch::fetch(const Road &road)
 
     std::error_code folderError;
     std::filesystem::create_directories(QFile::encodeName(m_folder).toStdString(), folderError);
-    if (folderError) {
-        end(QStringLiteral("Cannot create the folder \"%1\": %2")
-                .arg(shown(m_folder), QString::fromLocal8Bit(folderError.message())));
-        return;
-    }
+    if (folderError)
+        return end(QStringLiteral("Cannot create the folder \"%1\": %2")
+                       .arg(shown(m_folder), QString::fromLocal8Bit(folderError.message())));
     const QString path = filePath();
 
     const QString sizeAnswer = m_link.DownLoadCommand(QString::fromLatin1(road.sizeCommand));
@@ -122,8 +120,8 @@ void PictureFetch::fetch(const Road &road)
     // Raw reads that did not fit into PicBuffer were dropped by the answer receiver.
     const qint64 cut = road.raw ? m_link.picBytesDropped() : 0;
 
-    const QByteArray &picture = m_link.picBuffer();
-    if (file.write(picture) != picture.size() || !file.flush())
+    const QByteArray &buffer = m_link.picBuffer();
+    if (file.write(buffer) != buffer.size() || !file.flush())
         return end(QStringLiteral("Cannot write \"%1\": %2").arg(shown(path), file.errorString()));
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -132,7 +130,7 @@ void PictureFetch::fetch(const Road &road)
     m_show(loadPictureOrPlaceholder(path, m_bitmapRef));
     end(cut > 0 ? QStringLiteral("The picture was cut: it did not fit into %1 bytes, and its "
                                  "last %2 bytes were left out.")
-                      .arg(picture.size())
+                      .arg(buffer.size())
                       .arg(cut)
                 : QString());
 }

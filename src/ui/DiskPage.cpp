@@ -51,7 +51,7 @@ template<typename List> List *list(const char *name, const QRect &geometry, QWid
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(QString::fromLatin1(name));
     box->setGeometry(geometry);
-    box->setFont(Look::font(QStringLiteral("MS Sans Serif"), 8.25));
+    box->setFont(Look::controlFont());
     return box;
 }
 

@@ -90,6 +90,11 @@ QFont font(const QString &family, qreal points, bool bold)
     return f;
 }
 
+QFont controlFont()
+{
+    return font(QStringLiteral("MS Sans Serif"), 8.25);
+}
+
 void setBoxText(QLineEdit *box, const QString &text)
 {
     const qsizetype nul = text.indexOf(QChar(u'\0'));

@@ -32,6 +32,9 @@ void setForeColour(QWidget *widget, quint32 value);
 // family installed, at the same point size.
 QFont font(const QString &family, qreal points, bool bold = false);
 
+// The font of the design's controls that name none of their own.
+QFont controlFont();
+
 // Text boxes keep a text only up to its first NUL character.
 void setBoxText(QLineEdit *box, const QString &text);
 

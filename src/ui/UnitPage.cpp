@@ -23,12 +23,6 @@
 
 namespace {
 
-// The controls' own font; the page's larger one is for its caption.
-QFont controlFont()
-{
-    return Look::font(QStringLiteral("MS Sans Serif"), 8.25);
-}
-
 constexpr int OptionTop = 2280;
 constexpr int OptionStep = 360;
 
@@ -47,7 +41,7 @@ QPushButton *button(const QString &caption, const char *name, const QRect &geome
     auto *b = new QPushButton(caption, frame);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
-    b->setFont(controlFont());
+    b->setFont(Look::controlFont());
     return b;
 }
 
@@ -71,7 +65,7 @@ UnitPage::UnitPage(QGroupBox *frame, QComboBox *baudList, PageContext &context)
     Label19 = new QLabel(QStringLiteral("SPI SIZE SETTINGS"), frame);
     Label19->setObjectName(QStringLiteral("Label19"));
     Label19->setGeometry(twipsRect(240, 2040, 1695, 255));
-    Label19->setFont(controlFont());
+    Label19->setFont(Look::controlFont());
 
     m_sizeGroup->setExclusive(true);
     for (int i = 0; i < OptionCount; ++i) {
@@ -79,7 +73,7 @@ UnitPage::UnitPage(QGroupBox *frame, QComboBox *baudList, PageContext &context)
             QString::fromLatin1(CaptureSettings::PicSizeTable[i].caption), frame);
         option->setObjectName(QStringLiteral("Option1(%1)").arg(i));
         option->setGeometry(twipsRect(240, OptionTop + OptionStep * i, 1335, 375));
-        option->setFont(controlFont());
+        option->setFont(Look::controlFont());
         m_sizeGroup->addButton(option, i);
         Option1[i] = option;
     }
@@ -132,10 +126,12 @@ bool UnitPage::eventFilter(QObject *watched, QEvent *event)
 
 void UnitPage::fillBaudList()
 {
+    // The first item added would become the chosen one; the box keeps its text instead.
+    const QString text = lstBaud->currentText();
     for (const char *rate : CaptureSettings::BaudRates)
         lstBaud->addItem(QString::fromLatin1(rate));
     lstBaud->setCurrentIndex(-1);
-    lstBaud->setEditText(QStringLiteral("Combo1"));
+    lstBaud->setEditText(text);
 }
 
 void UnitPage::sendSetting(const QString &command)
