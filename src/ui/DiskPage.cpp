@@ -35,7 +35,6 @@ QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
 {
     auto *label = new QLabel(frame);
     label->setObjectName(QString::fromLatin1(design.name));
-    label->setAccessibleName(QString::fromLatin1(design.name));
     label->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
     label->setFont(Look::font(QStringLiteral("MS Sans Serif"), design.points, true));
     Look::setForeColour(label, Look::Black);
