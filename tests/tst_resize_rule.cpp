@@ -152,6 +152,8 @@ void TestResizeRule::windowIsLaidOut_data()
         << QSize(10000, 9000) << QSize(11040, 7125) << 0 << 0;
     QTest::newRow("bottom edge dragged snaps back")
         << QSize(15000, 12000) << QSize(15000, 10182) << 3057 << 3960;
+    QTest::newRow("wider than 16-bit positions reach")
+        << QSize(40005, 20000) << QSize(40005, 29486) << 22361 << 28965;
     QTest::newRow("bottom edge dragged up snaps back")
         << QSize(15000, 8000) << QSize(15000, 10182) << 3057 << 3960;
 }
