@@ -1,7 +1,7 @@
 // Figures for the picture fetches: an SPI fetch of a 63999-byte picture from the simulated
 // board, end to end (every command, the file written and the picture shown), beside the same
 // number of bare round trips on the USB access component; and the UART fetch of that picture.
-#include "../tests/support/PictureFixture.h"
+#include "support/PictureFixture.h"
 
 #include <ui/UnitPage.h>
 #include <usbio/USBIOCOMObject.h>
