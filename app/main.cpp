@@ -1,7 +1,9 @@
 #include <link/BoardLink.h>
+#include <pictures/CameraPicture.h>
 #include <ui/ExternFunct.h>
 #include <ui/MessageBoxes.h>
 #include <usbio/SimulatedBoard.h>
+#include <usbio/SimulatedCamera.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,6 +26,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(simulated)) {
         auto board = std::make_unique<SimulatedBoard>(BoardLink::BoardInterfaceGuid);
         board->plugIn();
+        board->camera().setPicture(simulatedCameraPicture());
         backend = std::move(board);
     }
     MessageBoxes messages;

@@ -300,8 +300,18 @@ void BoardLink::recreatePicBuffer()
 void BoardLink::restartPicture()
 {
     recreatePicBuffer();
+    rewindPicture();
+}
+
+void BoardLink::rewindPicture()
+{
     PicWritePos = 0;
     m_picBytesDropped = 0;
+}
+
+void BoardLink::placePicture(QByteArrayView picture)
+{
+    std::copy_n(picture.cbegin(), std::min(picture.size(), PicBuffer.size()), PicBuffer.begin());
 }
 
 // ---------------------------------------------------------------------------------------

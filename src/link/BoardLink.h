@@ -97,6 +97,11 @@ public:
     // The picture buffer as window activation and the picture fetches set it up.
     void recreatePicBuffer();
     void restartPicture();
+    // The next answer byte goes to the start of PicBuffer again.
+    void rewindPicture();
+    // Lays a picture into PicBuffer from index 0, as far as the buffer reaches.
+    void placePicture(QByteArrayView picture);
+    bool picBusy() const { return PicBusy; }
     void setPicBusy(bool busy) { PicBusy = busy; }
 
 private:

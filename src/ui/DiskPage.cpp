@@ -1,16 +1,155 @@
 #include "DiskPage.h"
 
+#include "FolderLists.h"
+#include "Look.h"
 #include "PageContext.h"
+#include "Twips.h"
+
+#include <pictures/PictureFile.h>
+#include <pictures/StoredPictureName.h>
 
 #include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+
+struct LabelDesign
+{
+    const char *name;
+    int left;
+    int top;
+    int width;
+    int height;
+    qreal points;
+    Qt::Alignment alignment;
+    bool wrap;
+};
+
+constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
+constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
+
+// Black bold text on a transparent background, so that the picture shows through.
+QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
+{
+    auto *label = new QLabel(frame);
+    label->setObjectName(QString::fromLatin1(design.name));
+    label->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
+    label->setFont(Look::font(QStringLiteral("MS Sans Serif"), design.points, true));
+    Look::setForeColour(label, Look::Black);
+    label->setAutoFillBackground(false);
+    label->setAlignment(design.alignment);
+    label->setWordWrap(design.wrap);
+    return label;
+}
+
+template<typename List> List *list(const char *name, const QRect &geometry, QWidget *frame)
+{
+    auto *box = new List(frame);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setFont(Look::defaultFont());
+    return box;
+}
+
+} // namespace
+
+const QString DiskPage::FilePattern = QStringLiteral("*.jpg");
 
 DiskPage::DiskPage(QGroupBox *frame, PageContext &context)
     : m_frame(frame)
     , m_context(context)
-{}
+{
+    Dir1 = list<DirListBox>("Dir1", twipsRect(120, 240, 3135, 1440), frame);
+    Drive1 = list<DriveListBox>("Drive1", twipsRect(120, 1800, 1335, 315), frame);
+    File1 = list<FileListBox>("File1", twipsRect(120, 2160, 3135, 3600), frame);
+    File1->setPattern(FilePattern);
+
+    // Two labels that show nothing lie behind the picture, the seven in use in front of it.
+    BrDate = overlayLabel({"BrDate", 5760, 3960, 1575, 375, 13.5, Centred, false}, frame);
+    BrTime = overlayLabel({"BrTime", 7440, 3960, 1575, 375, 13.5, Centred, false}, frame);
+    Image2 = new QLabel(frame);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setAccessibleName(QStringLiteral("Image2"));
+    Image2->setGeometry(twipsRect(3360, 240, 7140, 5535));
+    Image2->setScaledContents(true);
+    TxtBrDate = overlayLabel({"TxtBrDate", 4080, 240, 1935, 375, 18, Centred, false}, frame);
+    TxtBrTime = overlayLabel({"TxtBrTime", 6360, 240, 1455, 375, 18, Left, false}, frame);
+    TxtBrNumber = overlayLabel({"TxtBrNumber", 8160, 240, 1695, 375, 18, Left, false}, frame);
+    txtBrTrigType
+        = overlayLabel({"txtBrTrigType", 6000, 4800, 1935, 495, 18, Centred, false}, frame);
+    txtBrTrigType->setText(QStringLiteral(" "));
+    txtBRTaxiNumber
+        = overlayLabel({"txtBRTaxiNumber", 3480, 5040, 2535, 615, 12, Left, true}, frame);
+    txtBRSerialNumber
+        = overlayLabel({"txtBRSerialNumber", 6120, 5280, 1695, 375, 18, Centred, false}, frame);
+    txtBRUserString
+        = overlayLabel({"txtBRUserString", 7920, 5040, 2535, 615, 12, Right, true}, frame);
+
+    connect(Dir1, &DirListBox::change, this, &DiskPage::Dir1_Change);
+    connect(Drive1, &DriveListBox::change, this, &DiskPage::Drive1_Change);
+    connect(File1, &FileListBox::click, this, &DiskPage::File1_Click);
+}
 
 DiskPage::~DiskPage() = default;
 
-void DiskPage::showPlaceholder() {}
+void DiskPage::showPlaceholder()
+{
+    Image2->setPixmap(QPixmap::fromImage(placeholderPicture(m_context.imageBitmapRef)));
+}
 
-void DiskPage::repoint() {}
+void DiskPage::repoint()
+{
+    // A step that fails is skipped and the folder taken afresh; the next step goes on.
+    const auto step = [this](bool done) {
+        if (!done)
+            PicFolder = m_context.programFolder;
+    };
+    PicFolder = m_context.programFolder;
+    step(Dir1->setPath(PicFolder));
+    step(Drive1->setDrive(PicFolder));
+    step(File1->setPath(PicFolder));
+    File1->setPattern(FilePattern);
+}
+
+void DiskPage::Dir1_Change()
+{
+    // A folder the file list cannot show leaves it as it was.
+    File1->setPath(Dir1->path());
+    File1_Click();
+}
+
+void DiskPage::Drive1_Change()
+{
+    // A drive that cannot be read leaves the folder and file lists as they were.
+    Dir1->setPath(Drive1->currentFolderOf(Drive1->drive()));
+    File1_Click();
+}
+
+void DiskPage::File1_Click()
+{
+    const QString name = File1->fileName();
+    if (name.isEmpty()) {
+        // The taxi number and the user text stay.
+        TxtBrNumber->clear();
+        TxtBrTime->clear();
+        TxtBrDate->clear();
+        txtBrTrigType->clear();
+        txtBRSerialNumber->clear();
+        showPlaceholder();
+        return;
+    }
+    const StoredPictureName fields = StoredPictureName::fromFileName(name);
+    TxtBrNumber->setText(fields.pictureNumber);
+    TxtBrTime->setText(fields.time);
+    TxtBrDate->setText(fields.date);
+    txtBRUserString->setText(fields.userText);
+    txtBRTaxiNumber->setText(fields.taxiNumber);
+    txtBRSerialNumber->setText(fields.serialNumber);
+    txtBrTrigType->setText(TriggerType(fields.triggerCode));
+    // The folder list's folder, joined as it stands: a root's path already ends in a separator.
+    const QString path = Dir1->path() + u'/' + name;
+    Image2->setPixmap(QPixmap::fromImage(loadPictureOrPlaceholder(path, m_context.imageBitmapRef)));
+}

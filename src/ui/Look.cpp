@@ -76,6 +76,13 @@ QColor backColour(const QWidget *widget)
     return widget->palette().color(QPalette::Active, backRole(widget));
 }
 
+void setForeColour(QWidget *widget, quint32 value)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, colour(value));
+    widget->setPalette(palette);
+}
+
 QFont font(const QString &family, qreal points, bool bold)
 {
     installFallbacks();

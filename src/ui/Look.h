@@ -11,6 +11,7 @@ class QWidget;
 // system colour n; fonts by Windows family names. This is the one place both become Qt's.
 namespace Look {
 
+inline constexpr quint32 Black = 0x000000;
 inline constexpr quint32 Green = 0x00FF00;
 inline constexpr quint32 Red = 0x0000FF;
 inline constexpr quint32 LightRed = 0x8080FF;
@@ -27,6 +28,8 @@ void setBackColour(QWidget *widget, quint32 value);
 QColor backColour(const QWidget *widget);
 // The colour of the text a disabled box shows.
 void setDisabledTextColour(QWidget *widget, quint32 value);
+// The colour of a widget's text.
+void setForeColour(QWidget *widget, quint32 value);
 
 // A font of the design; a Windows family this machine lacks falls back to the closest
 // family installed, at the same point size.

@@ -59,7 +59,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     , m_messages(messages)
     , m_programFolder(programFolder)
     , m_link(backend, this, messages)
-    , m_context{m_link, m_actions, *messages, programFolder}
+    , m_context{m_link, m_actions, *messages, programFolder, ImageBitmapRef}
 {
     resize(twipsSize(12420, 8475));
 
@@ -100,6 +100,8 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
         auto *frame = new QGroupBox(QString::fromLatin1(Pages[i].caption), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
         frame->setFont(frameFont);
+        // A page hides what lies behind it, the baud list included.
+        frame->setAutoFillBackground(true);
         frame->setGeometry(twipsRect(120, 360, Pages[i].width, Pages[i].height));
         // A page hides what lies behind it, the baud list included.
         frame->setAutoFillBackground(true);

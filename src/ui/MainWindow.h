@@ -49,6 +49,12 @@ public:
     qint16 imageIconRef() const { return ImageIconRef; }
     qint16 curTab() const { return CurTab; }
     bool activated() const { return m_activated; }
+    bool resizeBusy() const { return ResizeBusy; }
+
+    // The window's outer size in twips, frame and caption included. A minimised, maximised
+    // or full-screen window refuses a new size: false then.
+    QSize outerSizeTwips() const;
+    bool setOuterSizeTwips(const QSize &twips);
 
     UnitPage &unitPage() { return *m_unitPage; }
     DiskPage &diskPage() { return *m_diskPage; }

@@ -15,4 +15,6 @@ struct PageContext
     MessageSink &messages;
     // The folder of the program's executable.
     QString programFolder;
+    // The resource id of the placeholder picture, set when the window loads.
+    const qint16 &imageBitmapRef;
 };

@@ -1,5 +1,7 @@
 #include "SimulatedBoard.h"
 
+#include "SimulatedCamera.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -95,6 +97,12 @@ public:
         scheduleDelivery();
     }
 
+    void queueChunks(quint8 address, const QList<QByteArray> &chunks)
+    {
+        for (const QByteArray &chunk : chunks)
+            queueChunk(address, StatusSuccess, chunk);
+    }
+
     void pullOut()
     {
         m_present = false;
@@ -136,8 +144,16 @@ private:
         if (!hasEndpoint(endpoint))
             return;
         QTimer::singleShot(reply->delayMs, m_owner, [this, self = weak(), endpoint, reply] {
-            if (!self.expired() && m_present)
-                queueChunk(endpoint, StatusSuccess, reply->bytes);
+            if (self.expired() || !m_present)
+                return;
+            queueChunk(endpoint, StatusSuccess, reply->bytes);
+            if (reply->furtherDelayMs == 0)
+                queueChunks(endpoint, reply->further);
+            else
+                QTimer::singleShot(reply->furtherDelayMs, m_owner, [this, self, endpoint, reply] {
+                    if (!self.expired() && m_present)
+                        queueChunks(endpoint, reply->further);
+                });
         });
     }
 
@@ -196,6 +212,7 @@ const QList<quint8> SimulatedBoard::DownloadModeEndpoints = {0x02, 0x82, 0x04, 0
 SimulatedBoard::SimulatedBoard(const QString &interfaceClass, QObject *parent)
     : UsbBackend(parent)
     , m_interfaceClass(interfaceClass)
+    , m_camera(std::make_unique<SimulatedCamera>())
 {}
 
 SimulatedBoard::~SimulatedBoard() = default;
@@ -276,6 +293,8 @@ std::optional<SimulatedBoard::Reply> SimulatedBoard::ownReply(const QByteArray &
     }
     if (command.startsWith("C:07"))
         return answer(command.mid(4));
+    if (std::optional<Reply> reply = m_camera->reply(command))
+        return reply;
     return std::nullopt;
 }
 

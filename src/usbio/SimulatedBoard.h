@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class SimulatedCamera;
 class SimulatedDevice;
 
 // An in-process model of the evaluation board's USB side, for tests and for trying the
@@ -30,8 +31,15 @@ public:
     // What the board sends back for a command, after `delayMs`.
     struct Reply
     {
+        Reply(const QByteArray &bytes = {}, int delayMs = 0)
+            : bytes(bytes)
+            , delayMs(delayMs)
+        {}
         QByteArray bytes;
         int delayMs = 0;
+        // Further reads that finish together with `bytes`, or `furtherDelayMs` after it.
+        QList<QByteArray> further;
+        int furtherDelayMs = 0;
     };
 
     enum class Repeat { Once, Always };
@@ -75,6 +83,9 @@ public:
                        Repeat repeat = Repeat::Once);
     void clearFaults();
 
+    // The camera, which serves pictures and takes the capture settings.
+    SimulatedCamera &camera() { return *m_camera; }
+
     void setWriteCompleteFirst(bool first) { m_writeCompleteFirst = first; }
     void setStartFailure(int number) { m_startFailure = number; }
 
@@ -107,6 +118,7 @@ private:
     QByteArray m_chipId = QByteArrayLiteral("270B0A40");
     QByteArray m_softwareVersion = QByteArrayLiteral("2.05");
     QHash<quint8, QByteArray> m_slots;
+    std::unique_ptr<SimulatedCamera> m_camera;
     bool m_writeCompleteFirst = false;
     int m_startFailure = 0;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class BoardLink;
+class MessageSink;
+
+// The two picture fetches and their shared frame: the picture is assembled in the link's
+// PicBuffer, the whole buffer is written to "downloaded.jpg" in the program's folder, and the
+// file is shown. Refusals and failures are reported by message boxes, which show with PicBusy
+// already false; the picture shown before then stays.
+class PictureFetch
+{
+public:
+    static const QString FileName;
+
+    // `show` receives the picture to show: the file's, or the placeholder when the file holds
+    // no picture. `bitmapRef` names the placeholder among the program's resources.
+    PictureFetch(BoardLink &link, MessageSink &messages, const QString &programFolder,
+                 const qint16 &bitmapRef, std::function<void(const QImage &)> show);
+
+    // Over the SPI path: "C:04", the size with "C:02#", then the picture in 512-byte chunks.
+    void DownLoadPicSPI();
+    // The same over "C:12#" and "C:12 ", without "C:04".
+    void DownLoadPicCmd12();
+    // Over the UART path: the size with "C:15#", then one "C:15 " whose answer is the picture.
+    void DownLoadPicUART();
+
+    QString filePath() const;
+
+    // The commands of one fetch and how its picture comes.
+    struct Road;
+
+private:
+    void fetch(const Road &road);
+    void fetchChunks(const Road &road, qint32 length);
+    void end(const QString &message);
+
+    BoardLink &m_link;
+    MessageSink &m_messages;
+    QString m_folder;
+    const qint16 &m_bitmapRef;
+    std::function<void(const QImage &)> m_show;
+};

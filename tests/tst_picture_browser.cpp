@@ -1,0 +1,433 @@
+#include "support/PictureFixture.h"
+
+#include <pictures/StoredPictureName.h>
+#include <ui/DiskPage.h>
+#include <ui/FolderLists.h>
+#include <ui/Twips.h>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// A full-length stored picture's name: serial number, picture number, date, time, trigger,
+// taxi number and user text at their places.
+QString storedName(QChar trigger = u'2')
+{
+    const QString name = QStringLiteral("SN123456") + u'_' + QStringLiteral("00000042") + u'_'
+                         + QStringLiteral("20240315") + u'_' + QStringLiteral("134509")
+                         + QStringLiteral("___") + trigger + QStringLiteral("_____")
+                         + QStringLiteral("TAXI-7701-AMSTERDAM_") + u'_'
+                         + QStringLiteral("user text of twenty.");
+    Q_ASSERT(name.size() == 83);
+    return name + QStringLiteral(".jpg");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct Browser : PictureWindow
+{
+    Browser()
+    {
+        start();
+        window.TabStrip1->setCurrentIndex(1);
+    }
+    DiskPage &page() { return window.diskPage(); }
+    // Selects a name in the file list as the user does.
+    void select(const QString &name)
+    {
+        const QList<QListWidgetItem *> items = page().File1->findItems(name, Qt::MatchExactly);
+        QVERIFY(items.size() == 1);
+        QListWidget *list = page().File1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(items.first()).center());
+    }
+    QStringList files()
+    {
+        QStringList names;
+        for (int i = 0; i < window.diskPage().File1->count(); ++i)
+            names.append(window.diskPage().File1->item(i)->text());
+        return names;
+    }
+    QStringList labels()
+    {
+        DiskPage &p = page();
+        return {p.txtBRSerialNumber->text(), p.TxtBrNumber->text(),   p.TxtBrDate->text(),
+                p.TxtBrTime->text(),         p.txtBrTrigType->text(), p.txtBRTaxiNumber->text(),
+                p.txtBRUserString->text()};
+    }
+};
+
+} // namespace
+
+class TestPictureBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameFields_data();
+    void nameFields();
+    void triggerTexts_data();
+    void triggerTexts();
+    void triggerTextsAreLookedUpAtEachCall();
+    void listsJpgFilesWithoutRegardToCase();
+    void selectedFileShowsItsFieldsAndPicture_data();
+    void selectedFileShowsItsFieldsAndPicture();
+    void fileThatIsNoPictureShowsThePlaceholderSilently();
+    void folderChangeEmptiesFiveLabels();
+    void pageEntryReturnsToTheProgramFolder();
+    void driveChangeOpensTheDrivesFolder();
+    void unreadableDriveLeavesTheListsAndShowsTheFileAgain();
+    void repointingSkipsWhatFails();
+    void labelsLieOverThePicture_data();
+    void labelsLieOverThePicture();
+    void listsAndPictureAreNamedAndPlaced();
+};
+
+void TestPictureBrowser::nameFields_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("fields"); // serial, number, date, time, taxi, user
+    QTest::addColumn<int>("trigger");
+    QTest::newRow("readfile.jpg") << "readfile.jpg"
+                                  << QStringList{"readfile", "jpg", "//", "::", "", ""} << 0;
+    QTest::newRow("downloaded.jpg")
+        << "downloaded.jpg" << QStringList{"download", "d.jpg", "//", "::", "", ""} << 0;
+    QTest::newRow("full length") << storedName() << QStringList{"SN123456",
+                                                                "00000042",
+                                                                "15/03/2024",
+                                                                "13:45:09",
+                                                                "TAXI-7701-AMSTERDAM_",
+                                                                "user text of twenty."}
+                                 << 2;
+    QTest::newRow("letter as trigger") << storedName(u'x') << QStringList{"SN123456",
+                                                                          "00000042",
+                                                                          "15/03/2024",
+                                                                          "13:45:09",
+                                                                          "TAXI-7701-AMSTERDAM_",
+                                                                          "user text of twenty."}
+                                       << 0;
+    QTest::newRow("name ends inside the date")
+        << "SN123456_00000042_2024031.jpg"
+        << QStringList{"SN123456", "00000042", "1./03/2024", "pg::", "", ""} << 0;
+    QTest::newRow("empty name") << "" << QStringList{"", "", "//", "::", "", ""} << 0;
+}
+
+void TestPictureBrowser::nameFields()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, fields);
+    QFETCH(int, trigger);
+    const StoredPictureName read = StoredPictureName::fromFileName(name);
+    QCOMPARE((QStringList{read.serialNumber, read.pictureNumber, read.date, read.time,
+                          read.taxiNumber, read.userText}),
+             fields);
+    QCOMPARE(read.triggerCode, trigger);
+}
+
+void TestPictureBrowser::triggerTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "No Trigger";
+    QTest::newRow("1") << 1 << "Door Open";
+    QTest::newRow("2") << 2 << "Emergency Button";
+    QTest::newRow("3") << 3 << "Meter Button";
+    QTest::newRow("4") << 4 << "Internal Alarm";
+    QTest::newRow("5") << 5 << "Multi-USB";
+    QTest::newRow("6") << 6 << "Door Close";
+    QTest::newRow("7") << 7 << "Serial";
+    QTest::newRow("8") << 8 << "Toplight ON";
+    QTest::newRow("9") << 9 << "Toplight OFF";
+    QTest::newRow("10") << 10 << "Unknown Trigger";
+    QTest::newRow("-1") << -1 << "Unknown Trigger";
+    QTest::newRow("largest") << 32767 << "Unknown Trigger";
+    QTest::newRow("smallest") << -32768 << "Unknown Trigger";
+}
+
+void TestPictureBrowser::triggerTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    LangBase = 100;
+    QCOMPARE(TriggerType(static_cast<qint16>(code)), text);
+}
+
+void TestPictureBrowser::triggerTextsAreLookedUpAtEachCall()
+{
+    // With another base the table has no rows at these ids; the fixed texts stay.
+    LangBase = 0;
+    QCOMPARE(TriggerType(0), QString());
+    QCOMPARE(TriggerType(2), QString());
+    QCOMPARE(TriggerType(10), QString());
+    QCOMPARE(TriggerType(1), QStringLiteral("Door Open"));
+    LangBase = 100;
+    QCOMPARE(TriggerType(0), QStringLiteral("No Trigger"));
+    QCOMPARE(TriggerType(2), QStringLiteral("Emergency Button"));
+}
+
+void TestPictureBrowser::listsJpgFilesWithoutRegardToCase()
+{
+    Browser b;
+    const QDir folder(b.programFolder);
+    for (const char *name :
+         {"b.jpg", "PICTURE.JPG", "a.Jpg", "c.png", "jpg", "d.jpg.txt", ".e.jpg"})
+        writeFile(folder.filePath(QString::fromLatin1(name)), "x");
+    QVERIFY(folder.mkdir(QStringLiteral("folder.jpg")));
+
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+
+    QCOMPARE(b.files(), (QStringList{"a.Jpg", "b.jpg", "PICTURE.JPG"}));
+    QCOMPARE(b.page().File1->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+void TestPictureBrowser::selectedFileShowsItsFieldsAndPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("emergency button") << storedName(u'2')
+                                      << QStringList{"SN123456",
+                                                     "00000042",
+                                                     "15/03/2024",
+                                                     "13:45:09",
+                                                     "Emergency Button",
+                                                     "TAXI-7701-AMSTERDAM_",
+                                                     "user text of twenty."};
+    QTest::newRow("letter shows no trigger") << storedName(u'Q')
+                                             << QStringList{"SN123456",
+                                                            "00000042",
+                                                            "15/03/2024",
+                                                            "13:45:09",
+                                                            "No Trigger",
+                                                            "TAXI-7701-AMSTERDAM_",
+                                                            "user text of twenty."};
+    QTest::newRow("upper-case extension")
+        << "PICTURE.JPG" << QStringList{"PICTURE.", "PG", "//", "::", "No Trigger", "", ""};
+    QTest::newRow("downloaded.jpg")
+        << "downloaded.jpg" << QStringList{"download", "d.jpg", "//", "::", "No Trigger", "", ""};
+}
+
+void TestPictureBrowser::selectedFileShowsItsFieldsAndPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, labels);
+    Browser b;
+    const QByteArray picture = jpegOfLength(5000, 11);
+    writeFile(QDir(b.programFolder).filePath(name), picture);
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+
+    b.select(name);
+
+    QCOMPARE(b.labels(), labels);
+    QCOMPARE(shownImage(b.page().Image2), decoded(picture));
+    // The box stretches the picture over its whole area.
+    QVERIFY(b.page().Image2->hasScaledContents());
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::fileThatIsNoPictureShowsThePlaceholderSilently()
+{
+    Browser b;
+    writeFile(QDir(b.programFolder).filePath(QStringLiteral("a.jpg")), jpegOfLength(5000));
+    writeFile(QDir(b.programFolder).filePath(storedName()), "no picture");
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+    b.select(QStringLiteral("a.jpg"));
+    QVERIFY(shownImage(b.page().Image2) != placeholderImage());
+
+    b.select(storedName());
+
+    QCOMPARE(b.labels().at(0), QStringLiteral("SN123456"));
+    QCOMPARE(b.labels().at(4), QStringLiteral("Emergency Button"));
+    QCOMPARE(shownImage(b.page().Image2), placeholderImage());
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::folderChangeEmptiesFiveLabels()
+{
+    Browser b;
+    const QDir folder(b.programFolder);
+    writeFile(folder.filePath(storedName()), jpegOfLength(5000));
+    QVERIFY(folder.mkdir(QStringLiteral("older")));
+    writeFile(folder.filePath(QStringLiteral("older/x.jpg")), jpegOfLength(5000));
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+    b.select(storedName());
+
+    DirListBox *dir = b.page().Dir1;
+    const QList<QListWidgetItem *> older
+        = dir->findItems(QStringLiteral("older"), Qt::MatchEndsWith);
+    QCOMPARE(older.size(), 1);
+    emit dir->itemActivated(older.first());
+
+    QCOMPARE(dir->path(), folder.filePath(QStringLiteral("older")));
+    QCOMPARE(b.files(), QStringList{"x.jpg"});
+    QCOMPARE(b.page().File1->fileName(), QString());
+    // The taxi number and the user text stay from the file shown before.
+    QCOMPARE(b.labels(),
+             (QStringList{"", "", "", "", "", "TAXI-7701-AMSTERDAM_", "user text of twenty."}));
+    QCOMPARE(shownImage(b.page().Image2), placeholderImage());
+}
+
+void TestPictureBrowser::pageEntryReturnsToTheProgramFolder()
+{
+    Browser b;
+    const QDir folder(b.programFolder);
+    QVERIFY(folder.mkdir(QStringLiteral("elsewhere")));
+    writeFile(folder.filePath(QStringLiteral("here.jpg")), "x");
+    b.page().Dir1->setPath(folder.filePath(QStringLiteral("elsewhere")));
+    QCOMPARE(b.files(), QStringList{});
+
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+
+    QCOMPARE(b.page().picFolder(), b.programFolder);
+    QCOMPARE(b.page().Dir1->path(), b.programFolder);
+    QCOMPARE(b.page().File1->path(), b.programFolder);
+    QCOMPARE(b.page().File1->pattern(), QStringLiteral("*.jpg"));
+    QCOMPARE(b.page().Drive1->drive(), QStringLiteral("/"));
+    QCOMPARE(b.files(), QStringList{"here.jpg"});
+}
+
+void TestPictureBrowser::driveChangeOpensTheDrivesFolder()
+{
+    Browser b;
+    QTemporaryDir other;
+    const QByteArray picture = jpegOfLength(5000, 12);
+    writeFile(QDir(other.path()).filePath(QStringLiteral("on the drive.jpg")), picture);
+    // A drive's root ends in its separator, so the picture's path holds two in a row.
+    DriveListBox *drives = b.page().Drive1;
+    drives->setDrives({QStringLiteral("/"), other.path() + u'/'});
+
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Down);
+
+    QCOMPARE(drives->drive(), other.path() + u'/');
+    QCOMPARE(b.page().Dir1->path(), other.path() + u'/');
+    QCOMPARE(b.files(), QStringList{"on the drive.jpg"});
+    b.select(QStringLiteral("on the drive.jpg"));
+    QCOMPARE(shownImage(b.page().Image2), decoded(picture));
+}
+
+void TestPictureBrowser::unreadableDriveLeavesTheListsAndShowsTheFileAgain()
+{
+    Browser b;
+    writeFile(QDir(b.programFolder).filePath(storedName()), jpegOfLength(5000));
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+    b.select(storedName());
+    b.page().TxtBrNumber->setText(QStringLiteral("changed"));
+    const QString missing = b.folder.filePath(QStringLiteral("no medium")) + u'/';
+    DriveListBox *drives = b.page().Drive1;
+    drives->setDrives({QStringLiteral("/"), missing});
+
+    QTest::keyClick(drives, Qt::Key_Down);
+
+    QCOMPARE(drives->drive(), missing);
+    QCOMPARE(drives->currentText(), missing);
+    QCOMPARE(b.page().Dir1->path(), b.programFolder);
+    QCOMPARE(b.files(), QStringList{storedName()});
+    // The still selected file was shown again.
+    QCOMPARE(b.page().TxtBrNumber->text(), QStringLiteral("00000042"));
+}
+
+void TestPictureBrowser::repointingSkipsWhatFails()
+{
+    PictureWindow w(QStringLiteral("/not there"));
+    const QString before = w.window.diskPage().Dir1->path();
+    QCOMPARE(w.window.diskPage().txtBrTrigType->text(), QStringLiteral(" "));
+
+    QVERIFY(w.window.Form_Load());
+
+    DiskPage &page = w.window.diskPage();
+    QCOMPARE(page.picFolder(), w.programFolder);
+    QCOMPARE(page.Dir1->path(), before);
+    QCOMPARE(page.Drive1->drive(), QStringLiteral("/"));
+    QCOMPARE(page.File1->pattern(), QStringLiteral("*.jpg"));
+    QCOMPARE(shownImage(page.Image2), placeholderImage());
+    QVERIFY(w.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::labelsLieOverThePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<bool>("inFront");
+    const int centred = Qt::AlignHCenter;
+    const int left = Qt::AlignLeft;
+    const int right = Qt::AlignRight;
+    QTest::newRow("TxtBrDate") << "TxtBrDate" << QRect(4080, 240, 1935, 375) << 18.0 << centred
+                               << false << true;
+    QTest::newRow("TxtBrTime") << "TxtBrTime" << QRect(6360, 240, 1455, 375) << 18.0 << left
+                               << false << true;
+    QTest::newRow("TxtBrNumber") << "TxtBrNumber" << QRect(8160, 240, 1695, 375) << 18.0 << left
+                                 << false << true;
+    QTest::newRow("txtBrTrigType")
+        << "txtBrTrigType" << QRect(6000, 4800, 1935, 495) << 18.0 << centred << false << true;
+    QTest::newRow("txtBRTaxiNumber")
+        << "txtBRTaxiNumber" << QRect(3480, 5040, 2535, 615) << 12.0 << left << true << true;
+    QTest::newRow("txtBRSerialNumber")
+        << "txtBRSerialNumber" << QRect(6120, 5280, 1695, 375) << 18.0 << centred << false << true;
+    QTest::newRow("txtBRUserString")
+        << "txtBRUserString" << QRect(7920, 5040, 2535, 615) << 12.0 << right << true << true;
+    QTest::newRow("BrDate") << "BrDate" << QRect(5760, 3960, 1575, 375) << 13.5 << centred << false
+                            << false;
+    QTest::newRow("BrTime") << "BrTime" << QRect(7440, 3960, 1575, 375) << 13.5 << centred << false
+                            << false;
+}
+
+void TestPictureBrowser::labelsLieOverThePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(qreal, points);
+    QFETCH(int, alignment);
+    QFETCH(bool, wrap);
+    QFETCH(bool, inFront);
+    PictureWindow w;
+    QGroupBox *frame = w.window.Frame1[1];
+    auto *label = frame->findChild<QLabel *>(name);
+    QVERIFY(label);
+    // The design's tops, before the window's resize rule moves four of them.
+    QCOMPARE(label->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(label->font().pointSizeF(), points);
+    QVERIFY(label->font().bold());
+    QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
+    QCOMPARE(label->wordWrap(), wrap);
+    QVERIFY(!label->autoFillBackground());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    const QObjectList stack = frame->children();
+    QCOMPARE(stack.indexOf(label) > stack.indexOf(w.window.diskPage().Image2), inFront);
+}
+
+void TestPictureBrowser::listsAndPictureAreNamedAndPlaced()
+{
+    PictureWindow w;
+    QGroupBox *frame = w.window.Frame1[1];
+    const auto placed = [&](const char *name, QRect twips) {
+        auto *control = frame->findChild<QWidget *>(QString::fromLatin1(name));
+        return control && control->accessibleName() == QString::fromLatin1(name)
+               && control->geometry()
+                      == twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+    };
+    QVERIFY(placed("Dir1", {120, 240, 3135, 1440}));
+    QVERIFY(placed("Drive1", {120, 1800, 1335, 315}));
+    QVERIFY(placed("File1", {120, 2160, 3135, 3600}));
+    QVERIFY(placed("Image2", {3360, 240, 7140, 5535}));
+}
+
+QTEST_MAIN(TestPictureBrowser)
+#include "tst_picture_browser.moc"
