@@ -80,31 +80,38 @@ void TestAnswerReceiver::terminalLimit_data()
 {
     QTest::addColumn<int>("before");
     QTest::addColumn<bool>("picBusy");
+    QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<int>("after");
-    // The chunk has 10 characters.
-    QTest::newRow("reaches 64000: emptied, not shown") << 63990 << false << 0;
-    QTest::newRow("one less: shown with its line break") << 63989 << false << 64001;
-    QTest::newRow("fetch running, below the limit: unchanged") << 63989 << true << 63989;
-    QTest::newRow("fetch running, at the limit: still emptied") << 63990 << true << 0;
+    QTest::addColumn<bool>("shown");
+    const QByteArray ten = "OK :456789";
+    QTest::newRow("reaches 64000: emptied, then the chunk shown")
+        << 63990 << false << ten << 12 << true;
+    QTest::newRow("one less: shown with its line break") << 63989 << false << ten << 64001 << true;
+    QTest::newRow("already past the limit: emptied, then the chunk shown")
+        << 64001 << false << ten << 12 << true;
+    QTest::newRow("largest read: fits the emptied terminal")
+        << 1000 << false << QByteArray(63360, 'x') << 63362 << true;
+    QTest::newRow("fetch running, below the limit: unchanged")
+        << 63989 << true << ten << 63989 << false;
+    QTest::newRow("fetch running, at the limit: emptied, nothing shown")
+        << 63990 << true << ten << 0 << false;
 }
 
 void TestAnswerReceiver::terminalLimit()
 {
     QFETCH(int, before);
     QFETCH(bool, picBusy);
+    QFETCH(QByteArray, chunk);
     QFETCH(int, after);
+    QFETCH(bool, shown);
     Receiver r;
     r.terminal.append(QString(before, QLatin1Char('.')));
     r.link.setPicBusy(picBusy);
-    r.receive({"OK :456789"});
+    r.receive({chunk});
     QCOMPARE(r.terminal.length(), after);
-    QCOMPARE(r.link.lastReadCount(), 10);
-
-    // The next chunk after an emptying shows in the empty terminal.
-    r.link.setPicBusy(false);
-    r.terminal.clear();
-    r.receive({"OK :next"});
-    QCOMPARE(r.terminal.text(), QStringLiteral("OK :next\r\n"));
+    QCOMPARE(r.terminal.text().endsWith(QString::fromLatin1(chunk) + QStringLiteral("\r\n")),
+             shown);
+    QCOMPARE(r.link.lastReadCount(), chunk.size());
 }
 
 void TestAnswerReceiver::pictureFetchKeepsAnswersOutOfTheTerminal()

@@ -523,10 +523,10 @@ void BoardLink::copyToPicBuffer(const QByteArray &bytes, qint32 count)
 
 void BoardLink::echoToTerminal(const QString &chunkText)
 {
-    if (m_terminal->length() + chunkText.size() < TerminalLimit) {
-        if (!PicBusy)
-            m_terminal->append(chunkText + QStringLiteral("\r\n"));
-    } else {
+    // At the limit the terminal starts over with this chunk: the command line shows answers
+    // only here, so dropping the chunk would lose it. A read always fits an empty terminal.
+    if (m_terminal->length() + chunkText.size() >= TerminalLimit)
         m_terminal->clear();
-    }
+    if (!PicBusy)
+        m_terminal->append(chunkText + QStringLiteral("\r\n"));
 }
