@@ -507,7 +507,8 @@ void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
               }
               PicWritePos += count;
           });
-    // A picture fetch over the raw path ends its wait once 256 bytes have come.
+    // Whenever the answer bytes taken since the last picture start come to exactly 256, an
+    // event that leaves the queue empty ends the wait, also one that took no chunk.
     if (drained && PicWritePos == 256)
         ReplyFlag = true;
 }
