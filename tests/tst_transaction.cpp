@@ -287,6 +287,8 @@ void TestTransaction::writeCompleteOutsideATransactionQueuesNothing()
     settleEvents();
     QVERIFY(t.board.received(0x02).isEmpty());
     QVERIFY(t.messages.texts.isEmpty());
+    // The download pipe's user id is set only for a block it queues.
+    QCOMPARE(t.link.dwnldUserId(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

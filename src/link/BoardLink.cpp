@@ -411,7 +411,9 @@ void BoardLink::StopWritingOUT()
 
 void BoardLink::USBPipeDWNLD_WriteComplete(USBIOCOMObject *)
 {
-    DwnldUserId = 1;
+    // Blocks on the download pipe go out with user id 1; nothing is queued while not writing.
+    if (TxWriting)
+        DwnldUserId = 1;
     queueOnWriteComplete({USBPipeDWNLD, TxWriting, TxBuffer, DwnldUserId, StatusOUT});
 }
 
