@@ -70,6 +70,7 @@ void TestTransaction::answersBecomeText_data()
     QTest::newRow("header only") << QByteArray("OK :") << "";
     QTest::newRow("no header: first four bytes dropped") << QByteArray("ABCDEFGH") << "FAILEFGH";
     QTest::newRow("lower-case header") << QByteArray("ok :xyz") << "FAILxyz";
+    QTest::newRow("OK and blank without colon") << QByteArray("OK xyzw") << "FAILyzw";
     QTest::newRow("shorter than the header") << QByteArray("OK") << "FAIL";
     QTest::newRow("zero bytes are NUL characters")
         << QByteArray("OK :a\0b\0", 8) << QString::fromUtf16(u"a\0b\0", 4);
