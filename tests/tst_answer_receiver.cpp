@@ -44,6 +44,7 @@ private slots:
     void pictureFetchKeepsAnswersOutOfTheTerminal();
     void emptyChunk();
     void eventWhileNotReadingTakesNothing();
+    void eventWithoutReadEndsTheWaitAt256_data();
     void eventWithoutReadEndsTheWaitAt256();
     void readErrorStopsReadingSilently();
     void bytesBeyondThePictureBufferAreDroppedAndCounted();
@@ -150,24 +151,33 @@ void TestAnswerReceiver::eventWhileNotReadingTakesNothing()
     QCOMPARE(r.terminal.text(), QStringLiteral("OK :abc\r\n"));
 }
 
+void TestAnswerReceiver::eventWithoutReadEndsTheWaitAt256_data()
+{
+    QTest::addColumn<int>("picturePos");
+    QTest::addColumn<bool>("endsWait");
+    QTest::newRow("256: ends the wait") << 256 << true;
+    QTest::newRow("255: waits on") << 255 << false;
+    QTest::newRow("257: waits on") << 257 << false;
+}
+
 void TestAnswerReceiver::eventWithoutReadEndsTheWaitAt256()
 {
-    for (const qsizetype picturePos : {qsizetype(256), qsizetype(255)}) {
-        Receiver r;
-        r.link.restartPicture();
-        r.receive({QByteArray(picturePos, 'p')});
-        r.board.setSilent("C:05");
-        QTimer::singleShot(20, &r.link, [&] { r.emitReadComplete(); });
-        QElapsedTimer clock;
-        clock.start();
-        r.link.setReplyTimeout(picturePos == 256 ? 2s : 300ms);
-        const QString text = r.link.DownLoadCommand(QStringLiteral("C:05"));
-        QVERIFY(text.startsWith(QLatin1String("FAIL")));
-        if (picturePos == 256)
-            QVERIFY2(clock.elapsed() < 1000, "the wait should end at the empty event");
-        else
-            QVERIFY(clock.elapsed() >= 300);
-    }
+    QFETCH(int, picturePos);
+    QFETCH(bool, endsWait);
+    Receiver r;
+    r.link.restartPicture();
+    r.receive({QByteArray(picturePos, 'p')});
+    r.board.setSilent("C:05");
+    QTimer::singleShot(20, &r.link, [&] { r.emitReadComplete(); });
+    QElapsedTimer clock;
+    clock.start();
+    r.link.setReplyTimeout(endsWait ? 2s : 300ms);
+    const QString text = r.link.DownLoadCommand(QStringLiteral("C:05"));
+    QVERIFY(text.startsWith(QLatin1String("FAIL")));
+    if (endsWait)
+        QVERIFY2(clock.elapsed() < 1000, "the wait should end at the empty event");
+    else
+        QVERIFY(clock.elapsed() >= 300);
 }
 
 void TestAnswerReceiver::readErrorStopsReadingSilently()
