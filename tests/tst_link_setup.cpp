@@ -158,6 +158,7 @@ void TestLinkSetup::failuresWhileOpeningAreShownAndOpeningGoesOn_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<bool>("rxReading");
     QTest::newRow("attach of a pipe") << UsbOp::AttachDevice << "USBPipeDWNLD" << true;
+    QTest::newRow("attach of the answer pipe") << UsbOp::AttachDevice << "USBPipeIN" << false;
     QTest::newRow("prepare interface") << UsbOp::PrepareInterface << "USBDevice" << true;
     QTest::newRow("select configuration") << UsbOp::SelectConfiguration << "USBDevice" << true;
     QTest::newRow("bind 0x82") << UsbOp::BindEndpoint << "USBPipeIN" << false;
