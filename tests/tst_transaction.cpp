@@ -49,6 +49,7 @@ private slots:
     void commandsThatDoNotFitAreRefused_data();
     void commandsThatDoNotFitAreRefused();
     void timeOutGivesFailAlone();
+    void programWaitTakesAnAnswerAfterOneSecond();
     void lastChunkOfTheDrainCounts();
     void lateAnswerIsOnlyEchoedAndThenDiscarded();
     void commandStartedDuringTheWaitIsRefused();
@@ -149,6 +150,15 @@ void TestTransaction::timeOutGivesFailAlone()
     QVERIFY(clock.elapsed() >= ShortTimeout.count());
     QVERIFY(clock.elapsed() < ShortTimeout.count() + 1000);
     QCOMPARE(t.board.commands(), (QList<QByteArray>{"C:07", "C:08"}));
+}
+
+void TestTransaction::programWaitTakesAnAnswerAfterOneSecond()
+{
+    // The link keeps its own wait of 3 seconds here.
+    LinkFixture f;
+    f.load();
+    f.board.setAnswer("C:21", "slow", 1500);
+    QCOMPARE(f.link.DownLoadCommand(QStringLiteral("C:21")), QStringLiteral("slow"));
 }
 
 void TestTransaction::lastChunkOfTheDrainCounts()
