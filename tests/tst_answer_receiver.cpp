@@ -50,6 +50,8 @@ private slots:
     void bytesBeyondThePictureBufferAreDroppedAndCounted();
     void largeChunkIsTakenWhole();
     void codePageRoundTrip();
+    void bytes80To9FFollowWindows1252_data();
+    void bytes80To9FFollowWindows1252();
 };
 
 void TestAnswerReceiver::chunkIsEchoedCopiedAndCounted()
@@ -231,6 +233,61 @@ void TestAnswerReceiver::codePageRoundTrip()
     QCOMPARE(textToAnsi(text), std::optional<QByteArray>(all));
     QCOMPARE(textToAnsi(u"\u0080"), std::nullopt);
     QCOMPARE(textToAnsi(u"\u20AC"), std::optional<QByteArray>("\x80"));
+}
+
+void TestAnswerReceiver::bytes80To9FFollowWindows1252_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("character");
+    // The five bytes the code page leaves undefined keep their own value.
+    const std::pair<int, const char *> rows[] = {
+        {0x20AC, "euro sign"},
+        {0x0081, "undefined"},
+        {0x201A, "single low-9 quotation mark"},
+        {0x0192, "latin small f with hook"},
+        {0x201E, "double low-9 quotation mark"},
+        {0x2026, "horizontal ellipsis"},
+        {0x2020, "dagger"},
+        {0x2021, "double dagger"},
+        {0x02C6, "modifier letter circumflex accent"},
+        {0x2030, "per mille sign"},
+        {0x0160, "latin capital s with caron"},
+        {0x2039, "single left-pointing angle quotation mark"},
+        {0x0152, "latin capital ligature oe"},
+        {0x008D, "undefined"},
+        {0x017D, "latin capital z with caron"},
+        {0x008F, "undefined"},
+        {0x0090, "undefined"},
+        {0x2018, "left single quotation mark"},
+        {0x2019, "right single quotation mark"},
+        {0x201C, "left double quotation mark"},
+        {0x201D, "right double quotation mark"},
+        {0x2022, "bullet"},
+        {0x2013, "en dash"},
+        {0x2014, "em dash"},
+        {0x02DC, "small tilde"},
+        {0x2122, "trade mark sign"},
+        {0x0161, "latin small s with caron"},
+        {0x203A, "single right-pointing angle quotation mark"},
+        {0x0153, "latin small ligature oe"},
+        {0x009D, "undefined"},
+        {0x017E, "latin small z with caron"},
+        {0x0178, "latin capital y with diaeresis"},
+    };
+    int byte = 0x80;
+    for (const auto &[character, name] : rows) {
+        QTest::addRow("0x%X %s", byte, name) << byte << character;
+        ++byte;
+    }
+}
+
+void TestAnswerReceiver::bytes80To9FFollowWindows1252()
+{
+    QFETCH(int, byte);
+    QFETCH(int, character);
+    const QByteArray bytes(1, char(byte));
+    QCOMPARE(ansiToText(bytes), QString(QChar(character)));
+    QCOMPARE(textToAnsi(QString(QChar(character))), std::optional<QByteArray>(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestAnswerReceiver)
