@@ -103,6 +103,8 @@ void TestStartup::missingComponentEndsTheProgramWithoutWindow()
     board.plugIn();
     board.setStartFailure(failure);
     RecordingMessages messages;
+    // Text 207 is found only once Main has set the base of the string table itself.
+    LangBase = 0;
 
     QCOMPARE(Main(backendPresent ? &board : nullptr, &messages), 1);
     QCOMPARE(messages.texts, QStringList{Text207 + QStringLiteral("\r\n") + number});
