@@ -134,7 +134,10 @@ void TestAnswerReceiver::emptyChunk()
     Receiver r;
     r.receive({"OK :abc"});
     r.link.restartPicture();
-    r.receive({QByteArray()});
+    // The command clears ReplyFlag; the empty chunk that comes during its wait must set it.
+    r.board.setSilent("C:05");
+    QTimer::singleShot(20, &r.link, [&] { r.board.send(0x82, {QByteArray()}); });
+    QCOMPARE(r.link.DownLoadCommand(QStringLiteral("C:05")), QStringLiteral("FAIL"));
     QVERIFY(r.link.replyFlag());
     QCOMPARE(r.link.lastReadCount(), 0);
     QCOMPARE(r.link.picWritePos(), 0);
