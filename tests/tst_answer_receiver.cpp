@@ -149,11 +149,18 @@ void TestAnswerReceiver::eventWhileNotReadingTakesNothing()
     Receiver r;
     r.receive({"OK :abc"});
     r.link.StopReadingIN();
+    // The pipe reads all the same, so the event comes with a read waiting.
+    USBIOCOMObject *in = r.link.linkObject(QStringLiteral("USBPipeIN"));
+    UsbStatus status = StatusSuccess;
+    in->BeginReading(63360, 5, 5, status);
+    QCOMPARE(status, StatusSuccess);
     r.receive({"OK :more"});
-    r.emitReadComplete();
-    settleEvents();
     QCOMPARE(r.link.lastReadCount(), 7);
     QCOMPARE(r.terminal.text(), QStringLiteral("OK :abc\r\n"));
+    QByteArray waiting;
+    qint32 count = 0;
+    in->TakeReadBuffer(waiting, count, status);
+    QCOMPARE(waiting.left(count), QByteArray("OK :more"));
 }
 
 void TestAnswerReceiver::eventWithoutReadEndsTheWaitAt256_data()
