@@ -211,11 +211,11 @@ void TestAnswerReceiver::bytesBeyondThePictureBufferAreDroppedAndCounted()
     const QByteArray chunk(30000, 'a');
     r.receive({chunk, chunk, chunk});
     QCOMPARE(r.link.picWritePos(), 90000);
-    QCOMPARE(r.link.picBuffer().size(), BoardLink::PicBufferSize);
-    QCOMPARE(r.link.picBuffer().count('a'), BoardLink::PicBufferSize);
-    QCOMPARE(r.link.picBytesDropped(), 90000 - BoardLink::PicBufferSize);
+    QCOMPARE(r.link.picBuffer().size(), 65356);
+    QCOMPARE(r.link.picBuffer().count('a'), 65356);
+    QCOMPARE(r.link.picBytesDropped(), 90000 - 65356);
     r.receive({"OK :x"});
-    QCOMPARE(r.link.picBytesDropped(), 90005 - BoardLink::PicBufferSize);
+    QCOMPARE(r.link.picBytesDropped(), 90005 - 65356);
 }
 
 void TestAnswerReceiver::largeChunkIsTakenWhole()

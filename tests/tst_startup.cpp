@@ -99,7 +99,7 @@ void TestStartup::missingComponentEndsTheProgramWithoutWindow()
     QFETCH(bool, backendPresent);
     QFETCH(int, failure);
     QFETCH(QString, number);
-    SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    SimulatedBoard board(BoardInterfaceClass);
     board.plugIn();
     board.setStartFailure(failure);
     RecordingMessages messages;

@@ -116,9 +116,11 @@ void TestTransaction::commandsThatDoNotFitAreRefused_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("result");
-    QTest::newRow("129 characters") << QString(129, QLatin1Char('x')) << BoardLink::TooLongText;
+    QTest::newRow("129 characters")
+        << QString(129, QLatin1Char('x')) << "FAIL: a command has at most 128 characters";
     QTest::newRow("no single-byte code")
-        << QStringLiteral("C:\u0105") << BoardLink::NoSingleByteCodeText;
+        << QStringLiteral("C:\u0105")
+        << "FAIL: the command has a character that cannot be sent to the board";
 }
 
 void TestTransaction::commandsThatDoNotFitAreRefused()
@@ -189,7 +191,7 @@ void TestTransaction::commandStartedDuringTheWaitIsRefused()
     QString nested;
     t.duringWait([&] { nested = t.link.DownLoadCommand(QStringLiteral("C:13")); });
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:12")), QStringLiteral("outer"));
-    QCOMPARE(nested, BoardLink::BusyText);
+    QCOMPARE(nested, QStringLiteral("FAIL: another command is still waiting for its answer"));
     QCOMPARE(t.link.txBuffer(), block("C:12"));
     QCOMPARE(t.board.commands(), QList<QByteArray>{"C:12"});
 }

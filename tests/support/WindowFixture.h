@@ -16,7 +16,7 @@ struct WindowFixture
     bool load() { return window.Form_Load(); }
 
     QTemporaryDir folder;
-    SimulatedBoard board{BoardLink::BoardInterfaceGuid};
+    SimulatedBoard board{BoardInterfaceClass};
     RecordingMessages messages;
     MainWindow window{&board, &messages, folder.path()};
 };
