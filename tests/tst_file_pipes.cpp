@@ -105,9 +105,18 @@ void TestFilePipes::readErrorEndsReadingWithoutFileOrMessage()
     QVERIFY(!QFile::exists(f.link.readFileName()));
     QVERIFY(f.messages.texts.isEmpty());
 
-    // Reading has ended: a later event takes nothing.
-    emit f.pipe("USBPipeFileIN")->ReadComplete(f.pipe("USBPipeFileIN"));
+    // With FileRxReading false, an event takes nothing even when the pipe has reads waiting.
+    USBIOCOMObject *in = f.pipe("USBPipeFileIN");
+    UsbStatus status = StatusSuccess;
+    in->BeginReading(63360, 5, 5, status);
+    QCOMPARE(status, StatusSuccess);
+    f.receive({"waiting"});
     QVERIFY(!QFile::exists(f.link.readFileName()));
+    QByteArray waiting;
+    qint32 count = 0;
+    in->TakeReadBuffer(waiting, count, status);
+    QCOMPARE(status, StatusSuccess);
+    QCOMPARE(waiting.left(count), QByteArray("waiting"));
 }
 
 void TestFilePipes::unwritableFileIsShownOnceAndReadingGoesOn()

@@ -41,10 +41,16 @@ void TestHexText::hexStrToDec_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("textAfter");
-    QTest::newRow("7") << "7" << 7 << "7";
-    QTest::newRow("B") << "B" << 11 << "B";
-    QTest::newRow("b") << "b" << 11 << "b";
-    QTest::newRow("G: no digit") << "G" << 0 << "G";
+    // Every digit, the letters in both cases, then the characters next to each range.
+    const QString digits = QStringLiteral("0123456789ABCDEFabcdef");
+    for (int i = 0; i < digits.size(); ++i) {
+        const QString digit = digits.mid(i, 1);
+        QTest::addRow("%s", qPrintable(digit)) << digit << (i < 16 ? i : i - 6) << digit;
+    }
+    for (const char *other : {"/", ":", "@", "G", "`", "g"}) {
+        const QString text = QString::fromLatin1(other);
+        QTest::addRow("%s: no digit", other) << text << 0 << text;
+    }
     QTest::newRow("1F: first character only") << "1F" << 1 << "1F";
     QTest::newRow("empty: becomes one blank") << "" << 0 << " ";
     QTest::newRow("no single-byte code") << "\u0105" << 0 << "\u0105";

@@ -9,6 +9,10 @@ namespace {
 
 const UsbStatus Failure = usbStatus(0xE0001234u);
 const QString FailureText = usbStatusText(Failure);
+// The status box colours as BGR values.
+constexpr quint32 Green = 0x00FF00;
+constexpr quint32 Red = 0x0000FF;
+constexpr quint32 LightRed = 0x8080FF;
 
 quint8 bound(const LinkFixture &f, const char *name)
 {
@@ -83,7 +87,7 @@ void TestLinkSetup::endpointPlan()
     QCOMPARE(f.load(), 0);
 
     QCOMPARE(f.view.stateText, state);
-    QCOMPARE(f.view.stateColour, plugged ? BoardLink::ColourGreen : BoardLink::ColourRed);
+    QCOMPARE(f.view.stateColour, plugged ? Green : Red);
     QCOMPARE(f.link.usbOk(), plugged);
     QCOMPARE(f.view.caption, QStringLiteral("TorvelEVM Full V1.27"));
     const Endpoints actual{bound(f, "USBPipeDWNLD"), bound(f, "USBPipeOUT"), bound(f, "USBPipeIN"),
@@ -114,9 +118,9 @@ void TestLinkSetup::usbStateTable_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("colour");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("1 ok") << 1 << "USB OK" << BoardLink::ColourGreen << true;
-    QTest::newRow("2 off") << 2 << "USB OFF" << BoardLink::ColourRed << false;
-    QTest::newRow("3 busy") << 3 << "USB BUSY" << BoardLink::ColourLightRed << false;
+    QTest::newRow("1 ok") << 1 << "USB OK" << Green << true;
+    QTest::newRow("2 off") << 2 << "USB OFF" << Red << false;
+    QTest::newRow("3 busy") << 3 << "USB BUSY" << LightRed << false;
 }
 
 void TestLinkSetup::usbStateTable()
@@ -158,6 +162,7 @@ void TestLinkSetup::failuresWhileOpeningAreShownAndOpeningGoesOn_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<bool>("rxReading");
     QTest::newRow("attach of a pipe") << UsbOp::AttachDevice << "USBPipeDWNLD" << true;
+    QTest::newRow("attach of the answer pipe") << UsbOp::AttachDevice << "USBPipeIN" << false;
     QTest::newRow("prepare interface") << UsbOp::PrepareInterface << "USBDevice" << true;
     QTest::newRow("select configuration") << UsbOp::SelectConfiguration << "USBDevice" << true;
     QTest::newRow("bind 0x82") << UsbOp::BindEndpoint << "USBPipeIN" << false;

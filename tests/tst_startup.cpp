@@ -40,7 +40,8 @@ private slots:
     void startsWithBoard();
     void missingComponentEndsTheProgramWithoutWindow_data();
     void missingComponentEndsTheProgramWithoutWindow();
-    void failingPnPSwitchIsShownAndLoadGoesOn();
+    void plugAndPlayNotificationIsOnAfterLoad_data();
+    void plugAndPlayNotificationIsOnAfterLoad();
     void stringTableAndPictures();
 };
 
@@ -98,10 +99,12 @@ void TestStartup::missingComponentEndsTheProgramWithoutWindow()
     QFETCH(bool, backendPresent);
     QFETCH(int, failure);
     QFETCH(QString, number);
-    SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    SimulatedBoard board(BoardInterfaceClass);
     board.plugIn();
     board.setStartFailure(failure);
     RecordingMessages messages;
+    // Text 207 is found only once Main has set the base of the string table itself.
+    LangBase = 0;
 
     QCOMPARE(Main(backendPresent ? &board : nullptr, &messages), 1);
     QCOMPARE(messages.texts, QStringList{Text207 + QStringLiteral("\r\n") + number});
@@ -109,16 +112,26 @@ void TestStartup::missingComponentEndsTheProgramWithoutWindow()
     QCOMPARE(LangBase, qint16(100));
 }
 
-void TestStartup::failingPnPSwitchIsShownAndLoadGoesOn()
+void TestStartup::plugAndPlayNotificationIsOnAfterLoad_data()
 {
+    QTest::addColumn<bool>("switchOffFails");
+    QTest::newRow("no fault") << false;
+    QTest::newRow("switching off fails: shown, load goes on") << true;
+}
+
+void TestStartup::plugAndPlayNotificationIsOnAfterLoad()
+{
+    QFETCH(bool, switchOffFails);
     WindowFixture f;
     const UsbStatus failure = usbStatus(0xE0004321u);
-    f.board.failOperation(UsbOp::DisablePnPEvents, failure);
+    if (switchOffFails)
+        f.board.failOperation(UsbOp::DisablePnPEvents, failure);
     QVERIFY(f.load());
-    QCOMPARE(f.messages.texts, QStringList{usbStatusText(failure)});
+    QCOMPARE(f.messages.texts,
+             switchOffFails ? QStringList{usbStatusText(failure)} : QStringList());
     QCOMPARE(f.window.TxtUSB->text(), QStringLiteral("USB OK"));
 
-    // Notification was still switched on.
+    // A board plugged in afterwards is announced.
     QSignalSpy arrivals(f.window.link().linkObject(QStringLiteral("USBDevice")),
                         &USBIOCOMObject::PnPAddNotification);
     f.board.plugIn();

@@ -49,6 +49,7 @@ private slots:
     void commandsThatDoNotFitAreRefused_data();
     void commandsThatDoNotFitAreRefused();
     void timeOutGivesFailAlone();
+    void programWaitTakesAnAnswerAfterOneSecond();
     void lastChunkOfTheDrainCounts();
     void lateAnswerIsOnlyEchoedAndThenDiscarded();
     void commandStartedDuringTheWaitIsRefused();
@@ -70,6 +71,7 @@ void TestTransaction::answersBecomeText_data()
     QTest::newRow("header only") << QByteArray("OK :") << "";
     QTest::newRow("no header: first four bytes dropped") << QByteArray("ABCDEFGH") << "FAILEFGH";
     QTest::newRow("lower-case header") << QByteArray("ok :xyz") << "FAILxyz";
+    QTest::newRow("OK and blank without colon") << QByteArray("OK xyzw") << "FAILyzw";
     QTest::newRow("shorter than the header") << QByteArray("OK") << "FAIL";
     QTest::newRow("zero bytes are NUL characters")
         << QByteArray("OK :a\0b\0", 8) << QString::fromUtf16(u"a\0b\0", 4);
@@ -114,9 +116,11 @@ void TestTransaction::commandsThatDoNotFitAreRefused_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("result");
-    QTest::newRow("129 characters") << QString(129, QLatin1Char('x')) << BoardLink::TooLongText;
+    QTest::newRow("129 characters")
+        << QString(129, QLatin1Char('x')) << "FAIL: a command has at most 128 characters";
     QTest::newRow("no single-byte code")
-        << QStringLiteral("C:\u0105") << BoardLink::NoSingleByteCodeText;
+        << QStringLiteral("C:\u0105")
+        << "FAIL: the command has a character that cannot be sent to the board";
 }
 
 void TestTransaction::commandsThatDoNotFitAreRefused()
@@ -150,6 +154,15 @@ void TestTransaction::timeOutGivesFailAlone()
     QCOMPARE(t.board.commands(), (QList<QByteArray>{"C:07", "C:08"}));
 }
 
+void TestTransaction::programWaitTakesAnAnswerAfterOneSecond()
+{
+    // The link keeps its own wait of 3 seconds here.
+    LinkFixture f;
+    f.load();
+    f.board.setAnswer("C:21", "slow", 1500);
+    QCOMPARE(f.link.DownLoadCommand(QStringLiteral("C:21")), QStringLiteral("slow"));
+}
+
 void TestTransaction::lastChunkOfTheDrainCounts()
 {
     Transaction t;
@@ -178,7 +191,7 @@ void TestTransaction::commandStartedDuringTheWaitIsRefused()
     QString nested;
     t.duringWait([&] { nested = t.link.DownLoadCommand(QStringLiteral("C:13")); });
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:12")), QStringLiteral("outer"));
-    QCOMPARE(nested, BoardLink::BusyText);
+    QCOMPARE(nested, QStringLiteral("FAIL: another command is still waiting for its answer"));
     QCOMPARE(t.link.txBuffer(), block("C:12"));
     QCOMPARE(t.board.commands(), QList<QByteArray>{"C:12"});
 }
@@ -287,6 +300,8 @@ void TestTransaction::writeCompleteOutsideATransactionQueuesNothing()
     settleEvents();
     QVERIFY(t.board.received(0x02).isEmpty());
     QVERIFY(t.messages.texts.isEmpty());
+    // The download pipe's user id is set only for a block it queues.
+    QCOMPARE(t.link.dwnldUserId(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -463,7 +463,9 @@ void BoardLink::StopWritingOUT()
 
 void BoardLink::USBPipeDWNLD_WriteComplete(USBIOCOMObject *)
 {
-    DwnldUserId = 1;
+    // Blocks on the download pipe go out with user id 1; nothing is queued while not writing.
+    if (TxWriting)
+        DwnldUserId = 1;
     queueOnWriteComplete({USBPipeDWNLD, TxWriting, TxBuffer, DwnldUserId, StatusOUT});
 }
 
@@ -559,7 +561,8 @@ void BoardLink::USBPipeIN_ReadComplete(USBIOCOMObject *)
               }
               PicWritePos += count;
           });
-    // A picture fetch over the raw path ends its wait once 256 bytes have come.
+    // Whenever the answer bytes taken since the last picture start come to exactly 256, an
+    // event that leaves the queue empty ends the wait, also one that took no chunk.
     if (drained && PicWritePos == 256)
         ReplyFlag = true;
 }
@@ -575,10 +578,10 @@ void BoardLink::copyToPicBuffer(const QByteArray &bytes, qint32 count)
 
 void BoardLink::echoToTerminal(const QString &chunkText)
 {
-    if (m_terminal->length() + chunkText.size() < TerminalLimit) {
-        if (!PicBusy)
-            m_terminal->append(chunkText + QStringLiteral("\r\n"));
-    } else {
+    // At the limit the terminal starts over with this chunk: the command line shows answers
+    // only here, so dropping the chunk would lose it. A read always fits an empty terminal.
+    if (m_terminal->length() + chunkText.size() >= TerminalLimit)
         m_terminal->clear();
-    }
+    if (!PicBusy)
+        m_terminal->append(chunkText + QStringLiteral("\r\n"));
 }

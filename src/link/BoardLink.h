@@ -84,6 +84,7 @@ public:
     bool fileTxWriting() const { return FileTxWriting; }
     bool replyFlag() const { return ReplyFlag; }
     qint32 lastReadCount() const { return LastReadCount; }
+    qint32 dwnldUserId() const { return DwnldUserId; }
     const QByteArray &rxBuffer() const { return RxBuffer; }
     const QByteArray &txBuffer() const { return TxBuffer; }
     const QByteArray &picBuffer() const { return PicBuffer; }

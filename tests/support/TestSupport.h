@@ -12,6 +12,9 @@
 
 #include <chrono>
 
+// The board's device-interface class, as the board announces itself.
+inline const QString BoardInterfaceClass = QStringLiteral("{325ddf96-938c-11d3-9e34-0080c82727f4}");
+
 // Message boxes that are only recorded, so tests see them without blocking.
 class RecordingMessages : public MessageSink
 {
@@ -61,7 +64,7 @@ struct LinkFixture
     int load();
 
     QTemporaryDir folder;
-    SimulatedBoard board{BoardLink::BoardInterfaceGuid};
+    SimulatedBoard board{BoardInterfaceClass};
     RecordingView view;
     RecordingMessages messages;
     TextTerminal terminal;

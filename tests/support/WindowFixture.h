@@ -36,7 +36,7 @@ struct WindowFixture
     }
 
     QTemporaryDir folder;
-    SimulatedBoard board{BoardLink::BoardInterfaceGuid};
+    SimulatedBoard board{BoardInterfaceClass};
     RecordingMessages messages;
     MainWindow window{&board, &messages, folder.path()};
 };
