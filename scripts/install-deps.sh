@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     libusb-1.0-0-dev
+    umockdev libumockdev-dev
 )
 
 missing=()

@@ -106,6 +106,7 @@ void TestFilePipes::readErrorEndsReadingWithoutFileOrMessage()
     QVERIFY(f.messages.texts.isEmpty());
 
     // With FileRxReading false, an event takes nothing even when the pipe has reads waiting.
+    f.board.clearFaults();
     USBIOCOMObject *in = f.pipe("USBPipeFileIN");
     UsbStatus status = StatusSuccess;
     in->BeginReading(63360, 5, 5, status);
@@ -116,7 +117,8 @@ void TestFilePipes::readErrorEndsReadingWithoutFileOrMessage()
     qint32 count = 0;
     in->TakeReadBuffer(waiting, count, status);
     QCOMPARE(status, StatusSuccess);
-    QCOMPARE(waiting.left(count), QByteArray("waiting"));
+    // The chunk the failing endpoint held back is the first read waiting.
+    QCOMPARE(waiting.left(count), QByteArray("after"));
 }
 
 void TestFilePipes::unwritableFileIsShownOnceAndReadingGoesOn()

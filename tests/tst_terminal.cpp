@@ -242,34 +242,31 @@ void TestTerminal::clearEmptiesTheTerminal()
 void TestTerminal::terminalLimitCountsTheBoxText_data()
 {
     QTest::addColumn<QString>("before");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("kept");
     QTest::addColumn<qsizetype>("lengthAfter");
-    // A 12-byte answer: shown while the box and it stay below 64000 characters.
+    // A 12-byte answer: appended while the box and it stay below 64000 characters; at the
+    // limit the box is emptied and the answer shown alone.
     const QString filler = QString(63987, u'x');
-    QTest::newRow("one below the limit: shown") << filler << true << qsizetype(63987 + 14);
-    QTest::newRow("exactly at the limit: emptied") << filler + "x" << false << qsizetype(0);
+    QTest::newRow("one below the limit: appended") << filler << true << qsizetype(63987 + 14);
+    QTest::newRow("exactly at the limit: emptied, then shown")
+        << filler + "x" << false << qsizetype(14);
     // A line break in the box counts two characters, CR and LF.
     QTest::newRow("user's line break counts two")
-        << QString(63985, u'x') + "\n" + "x" << false << qsizetype(0);
-    QTest::newRow("one line break one below: shown")
+        << QString(63985, u'x') + "\n" + "x" << false << qsizetype(14);
+    QTest::newRow("one line break one below: appended")
         << QString(63984, u'x') + "\n" + "x" << true << qsizetype(63987 + 14);
 }
 
 void TestTerminal::terminalLimitCountsTheBoxText()
 {
     QFETCH(QString, before);
-    QFETCH(bool, shown);
+    QFETCH(bool, kept);
     QFETCH(qsizetype, lengthAfter);
     Console c;
     c.page().Outputwindow->setPlainText(before);
     c.answer("OK :270B0A40");
-    QCOMPARE(c.terminalText(), shown ? before + "OK :270B0A40\n" : QString());
+    QCOMPARE(c.terminalText(), (kept ? before : QString()) + "OK :270B0A40\n");
     QCOMPARE(c.page().terminal().length(), lengthAfter);
-    // After an emptying the next answer shows in the empty box.
-    if (!shown) {
-        c.answer("OK :next");
-        QCOMPARE(c.terminalText(), QStringLiteral("OK :next\n"));
-    }
 }
 
 void TestTerminal::controlCharactersShowAsOneSymbolEach()

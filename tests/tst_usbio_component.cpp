@@ -44,6 +44,9 @@ private slots:
     void injectedStatusOnceOrAlwaysOnTheNamedObject();
     void plugAndPlayEventsFollowEnableAndDisable();
     void removalFailsReadsInFlight();
+    void readErrorsInARowWithinTheToleranceAreRetriedQuietly_data();
+    void readErrorsInARowWithinTheToleranceAreRetriedQuietly();
+    void beginWritingKeepsResultsNobodyTookYet();
     void everyStatusHasAText();
 };
 
@@ -291,6 +294,70 @@ void TestUsbioComponent::removalFailsReadsInFlight()
     QCOMPARE(status, StatusDeviceRemoved);
     in.object.PreparePipe(status);
     QCOMPARE(status, StatusDeviceRemoved);
+}
+
+void TestUsbioComponent::readErrorsInARowWithinTheToleranceAreRetriedQuietly_data()
+{
+    QTest::addColumn<int>("maxErrors");
+    QTest::addColumn<QList<int>>("failuresBeforeEachChunk");
+    QTest::addColumn<QList<QByteArray>>("taken");
+    QTest::addColumn<UsbStatus>("endOfLastDrain");
+
+    QTest::newRow("as many as tolerated, then data")
+        << 5 << QList<int>{5} << QList<QByteArray>{"chunk 0"} << StatusReadQueueEmpty;
+    QTest::newRow("a good read starts the count again")
+        << 2 << QList<int>{2, 2} << QList<QByteArray>{"chunk 0", "chunk 1"} << StatusReadQueueEmpty;
+    QTest::newRow("one more than tolerated stops the pipe")
+        << 5 << QList<int>{6} << QList<QByteArray>{} << StatusTooManyErrors;
+    QTest::newRow("none tolerated")
+        << 0 << QList<int>{1} << QList<QByteArray>{} << StatusTooManyErrors;
+}
+
+void TestUsbioComponent::readErrorsInARowWithinTheToleranceAreRetriedQuietly()
+{
+    QFETCH(int, maxErrors);
+    QFETCH(QList<int>, failuresBeforeEachChunk);
+    QFETCH(QList<QByteArray>, taken);
+    QFETCH(UsbStatus, endOfLastDrain);
+    SimulatedBoard board(BoardClass);
+    board.plugIn();
+    BoundPipe in(board, 0x82);
+    in.object.BeginReading(64, 1, maxErrors, in.status);
+
+    QList<QByteArray> got;
+    UsbStatus status = StatusSuccess;
+    for (int i = 0; i < failuresBeforeEachChunk.size(); ++i) {
+        board.failRead(0x82, usbStatus(0xE0001234u), 0, failuresBeforeEachChunk[i]);
+        board.send(0x82, {"chunk " + QByteArray::number(i)});
+        settleEvents();
+        QByteArray buffer;
+        qint32 count = 0;
+        do {
+            in.object.TakeReadBuffer(buffer, count, status);
+            if (status == StatusSuccess)
+                got.append(buffer.left(count));
+        } while (status == StatusSuccess);
+    }
+    QCOMPARE(got, taken);
+    QCOMPARE(status, endOfLastDrain);
+}
+
+void TestUsbioComponent::beginWritingKeepsResultsNobodyTookYet()
+{
+    SimulatedBoard board(BoardClass);
+    board.plugIn();
+    BoundPipe out(board, 0x02);
+    UsbStatus status = StatusSuccess;
+    out.object.BeginWriting(128, 1, 5, -1, status);
+    out.object.QueueWrite("C:20", 7, status);
+    settleEvents();
+    // The result is there, its event already raised, when the next command starts writing.
+    out.object.PreparePipe(status);
+    out.object.BeginWriting(128, 1, 5, -1, status);
+    qint32 userId = 0;
+    out.object.TakeWriteResult(userId, status);
+    QCOMPARE(status, StatusSuccess);
+    QCOMPARE(userId, 7);
 }
 
 void TestUsbioComponent::everyStatusHasAText()

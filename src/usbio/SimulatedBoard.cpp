@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -91,17 +92,25 @@ public:
         ++m_cancelEpoch[address];
     }
 
-    void queueChunk(quint8 address, UsbStatus status, const QByteArray &data)
+    void queueChunk(quint8 address, const QByteArray &data)
     {
-        m_outgoing[address].push_back({status, data});
+        m_outgoing[address].push_back(data);
         scheduleDelivery();
     }
 
     void queueChunks(quint8 address, const QList<QByteArray> &chunks)
     {
         for (const QByteArray &chunk : chunks)
-            queueChunk(address, StatusSuccess, chunk);
+            queueChunk(address, chunk);
     }
+
+    void failReads(quint8 address, UsbStatus status, int times)
+    {
+        m_failingReads.insert(address, {status, times});
+        scheduleDelivery();
+    }
+
+    void clearFaults() { m_failingReads.clear(); }
 
     void pullOut()
     {
@@ -126,11 +135,6 @@ private:
         int size;
         ReadDone done;
     };
-    struct Chunk
-    {
-        UsbStatus status;
-        QByteArray data;
-    };
 
     std::weak_ptr<SimulatedDevice> weak() const { return m_self; }
 
@@ -146,7 +150,7 @@ private:
         QTimer::singleShot(reply->delayMs, m_owner, [this, self = weak(), endpoint, reply] {
             if (self.expired() || !m_present)
                 return;
-            queueChunk(endpoint, StatusSuccess, reply->bytes);
+            queueChunk(endpoint, reply->bytes);
             if (reply->furtherDelayMs == 0)
                 queueChunks(endpoint, reply->further);
             else
@@ -170,27 +174,46 @@ private:
         });
     }
 
-    // Matches waiting chunks with pending reads; a chunk larger than the read is split.
+    // Fails the reads of failing endpoints, then matches waiting chunks with pending reads;
+    // a chunk larger than the read is split.
     void deliver()
     {
         if (!m_present)
             return;
+        for (auto it = m_failingReads.begin(); it != m_failingReads.end(); ++it) {
+            // Reads submitted again from a callback wait for the next delivery.
+            std::deque<PendingRead> pending = std::exchange(m_reads[it.key()], {});
+            const quint64 epoch = m_cancelEpoch.value(it.key());
+            while (!pending.empty() && it->times != 0) {
+                PendingRead read = std::move(pending.front());
+                pending.pop_front();
+                if (it->times > 0)
+                    --it->times;
+                read.done(it->status, {});
+                // A callback that cancels the endpoint's reads cancels those still held here.
+                if (m_cancelEpoch.value(it.key()) != epoch)
+                    pending.clear();
+            }
+            std::deque<PendingRead> &reads = m_reads[it.key()];
+            reads.insert(reads.begin(), std::make_move_iterator(pending.begin()),
+                         std::make_move_iterator(pending.end()));
+        }
         for (auto it = m_outgoing.begin(); it != m_outgoing.end(); ++it) {
             const quint8 address = it.key();
-            std::deque<Chunk> &chunks = it.value();
+            if (m_failingReads.value(address).times != 0)
+                continue;
+            std::deque<QByteArray> &chunks = it.value();
             while (!chunks.empty() && m_reads.contains(address) && !m_reads[address].empty()) {
                 PendingRead read = std::move(m_reads[address].front());
                 m_reads[address].pop_front();
-                Chunk &chunk = chunks.front();
-                QByteArray data = chunk.data;
-                const UsbStatus status = chunk.status;
+                QByteArray data = chunks.front();
                 if (data.size() > read.size) {
-                    chunk.data = data.mid(read.size);
+                    chunks.front() = data.mid(read.size);
                     data.truncate(read.size);
                 } else {
                     chunks.pop_front();
                 }
-                read.done(status, status == StatusSuccess ? data : QByteArray());
+                read.done(StatusSuccess, data);
             }
         }
     }
@@ -201,7 +224,13 @@ private:
     bool m_deliveryScheduled = false;
     std::weak_ptr<SimulatedDevice> m_self;
     QHash<quint8, std::deque<PendingRead>> m_reads;
-    QHash<quint8, std::deque<Chunk>> m_outgoing;
+    QHash<quint8, std::deque<QByteArray>> m_outgoing;
+    struct ReadFault
+    {
+        UsbStatus status = StatusSuccess;
+        int times = 0;
+    };
+    QHash<quint8, ReadFault> m_failingReads;
     QHash<quint8, quint64> m_cancelEpoch;
     QHash<quint8, QList<QByteArray>> m_received;
 };
@@ -302,14 +331,14 @@ void SimulatedBoard::send(quint8 endpoint, const QList<QByteArray> &chunks, int 
 {
     if (SimulatedDevice *device = board(number)) {
         for (const QByteArray &chunk : chunks)
-            device->queueChunk(endpoint, StatusSuccess, chunk);
+            device->queueChunk(endpoint, chunk);
     }
 }
 
-void SimulatedBoard::failRead(quint8 endpoint, UsbStatus status, int number)
+void SimulatedBoard::failRead(quint8 endpoint, UsbStatus status, int number, int times)
 {
     if (SimulatedDevice *device = board(number))
-        device->queueChunk(endpoint, status, {});
+        device->failReads(endpoint, status, times);
 }
 
 QList<QByteArray> SimulatedBoard::received(quint8 endpoint, int number) const
@@ -342,6 +371,8 @@ void SimulatedBoard::failOperation(UsbOp op, UsbStatus status, const QString &ob
 void SimulatedBoard::clearFaults()
 {
     m_faults.clear();
+    for (const auto &device : m_boards)
+        device->clearFaults();
 }
 
 int SimulatedBoard::enumerate(const QString &interfaceClass)

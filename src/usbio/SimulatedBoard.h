@@ -69,8 +69,10 @@ public:
     // Chunks the board sends on an IN endpoint; all of them finish together, before the
     // event loop runs again.
     void send(quint8 endpoint, const QList<QByteArray> &chunks, int board = 0);
-    // The next read on the endpoint finishes with this error.
-    void failRead(quint8 endpoint, UsbStatus status, int board = 0);
+    // Reads on the endpoint finish with this error: the next `times` reads, or every read
+    // until clearFaults (Persistently). Chunks sent there wait until the failures are over.
+    static constexpr int Persistently = -1;
+    void failRead(quint8 endpoint, UsbStatus status, int board = 0, int times = Persistently);
 
     // Every buffer written to the endpoint, in order.
     QList<QByteArray> received(quint8 endpoint, int board = 0) const;

@@ -102,7 +102,7 @@ void USBIOCOMObject::ClearInterfaces()
 
 QString USBIOCOMObject::StatusText(UsbStatus status) const
 {
-    return usbStatusText(status);
+    return m_backend->statusText(status);
 }
 
 void USBIOCOMObject::BindEndpoint(quint8 address, UsbStatus &status)
@@ -168,8 +168,20 @@ void USBIOCOMObject::readFinished(UsbStatus status, const QByteArray &data)
 {
     if (!m_read.active)
         return;
-    if (status != StatusSuccess && ++m_read.errors > m_read.maxErrors)
+    if (status == StatusSuccess) {
+        m_read.errors = 0;
+    } else if (deviceState() == StatusSuccess) {
+        // A glitch on the bus: the buffer goes straight back to the device, and only errors
+        // in a row past the tolerated count stop the pipe.
+        if (++m_read.errors <= m_read.maxErrors) {
+            submitRead();
+            return;
+        }
         status = StatusTooManyErrors;
+        m_device->cancelTransfers(m_endpoint);
+        m_read.stopped = true;
+        ++m_read.generation;
+    }
     m_read.finished.push_back({status, data});
     post(&USBIOCOMObject::ReadComplete);
 }
@@ -192,14 +204,15 @@ void USBIOCOMObject::TakeReadBuffer(QByteArray &buffer, qint32 &byteCount, UsbSt
         std::copy(read.data.cbegin(), read.data.cend(), buffer.begin());
         byteCount = static_cast<qint32>(read.data.size());
     }
-    // The buffer goes back to the device unless the pipe gave up on its errors.
-    if (m_read.active && status != StatusTooManyErrors && deviceState() == StatusSuccess)
+    // A taken buffer goes back to the device while the pipe reads on.
+    if (m_read.active && !m_read.stopped && status == StatusSuccess
+        && deviceState() == StatusSuccess)
         submitRead();
 }
 
 void USBIOCOMObject::EndReading()
 {
-    if (m_read.active && m_device && m_endpoint)
+    if (m_read.active && !m_read.stopped && m_device && m_endpoint)
         m_device->cancelTransfers(m_endpoint);
     const quint64 next = m_read.generation + 1;
     m_read = ReadPool();
@@ -222,8 +235,8 @@ void USBIOCOMObject::BeginWriting(qint32 bufferSize, qint32 bufferCount, qint32 
         status = StatusInvalidParameter;
         return;
     }
+    // Results of earlier writes stay to be taken: their events are still on the way.
     EndWriting();
-    m_write.results.clear();
     m_write.active = true;
     m_write.bufferSize = bufferSize;
     m_write.freeBuffers = bufferCount;

@@ -75,9 +75,11 @@ private:
     {
         quint64 generation = 0;
         bool active = false;
+        // The pipe gave up after too many errors in a row; nothing is read any more.
+        bool stopped = false;
         int bufferSize = 0;
         int maxErrors = 0;
-        int errors = 0;
+        int errors = 0; // failed reads in a row
         std::deque<FinishedRead> finished;
     };
     struct WritePool

@@ -67,6 +67,9 @@ public:
     // Device `number` of the last enumerated list, or null with the reason in `status`.
     virtual std::shared_ptr<UsbDevice> openDevice(int number, UsbStatus &status) = 0;
 
+    // The text for a status; a back end gives its own statuses their words.
+    virtual QString statusText(UsbStatus status) const { return usbStatusText(status); }
+
     // Whether WriteComplete is raised before WriteStatusAvailable for one finished write.
     virtual bool raisesWriteCompleteFirst() const { return false; }
 
