@@ -86,28 +86,6 @@ struct LibusbLink
         return link->linkObject(QString::fromLatin1(name));
     }
 
-    // What the window's plug-and-play handlers do with the link on arrival and removal.
-    void openOnArrival()
-    {
-        QObject::connect(object("USBDevice"), &USBIOCOMObject::PnPAddNotification, link.get(),
-                         [this] {
-                             link->OpenDevices();
-                             link->OpenEndpoints();
-                         });
-    }
-    void closeOnRemoval()
-    {
-        QObject::connect(
-            object("USBDevice"), &USBIOCOMObject::PnPRemoveNotification, link.get(), [this] {
-                link->USBState(BoardLink::StateOff);
-                link->StopReadingIN();
-                object("USBPipeFileIN")->EndReading();
-                for (const char *name : {"USBDevice", "USBPipeDWNLD", "USBPipeIN", "USBPipeOUT",
-                                         "USBPipeFileIN", "USBPipeFileOUT"})
-                    object(name)->DetachDevice();
-            });
-    }
-
     EmulatedBus bus;
     EmulatedBoard *board = nullptr;
     QTemporaryDir folder;
@@ -356,7 +334,6 @@ void TestLibusbBackend::removalDuringAWait()
 {
     LibusbLink l;
     l.load();
-    l.closeOnRemoval();
     QSignalSpy removed(l.object("USBDevice"), &USBIOCOMObject::PnPRemoveNotification);
     l.link->setReplyTimeout(1500ms);
     QTimer::singleShot(300ms, l.link.get(), [&] { l.bus.pullOut(*l.board); });
@@ -368,6 +345,7 @@ void TestLibusbBackend::removalDuringAWait()
     QCOMPARE(removed.count(), 1);
     QCOMPARE(l.view.stateText, QStringLiteral("USB OFF"));
     QCOMPARE(l.view.stateColour, BoardLink::ColourRed);
+    QCOMPARE(l.view.caption, QStringLiteral("Morlin No Unit Full V1.27"));
     QVERIFY(l.messages.texts.isEmpty());
     // Every transfer came back and the device was closed.
     QVERIFY(runEventsUntil(
@@ -380,7 +358,6 @@ void TestLibusbBackend::arrivalAfterStart()
 {
     LibusbLink l(false);
     l.load();
-    l.openOnArrival();
     QCOMPARE(l.view.stateText, QStringLiteral("USB OFF"));
     QVERIFY(l.messages.texts.isEmpty());
     QSignalSpy added(l.object("USBDevice"), &USBIOCOMObject::PnPAddNotification);
