@@ -1,11 +1,11 @@
 // Command round trips per second through the libusb back end against the board emulated on a
 // umockdev bus, beside the same through the simulated board, and how idle a timed-out wait
 // keeps the processor on the libusb road. Runs itself under umockdev-wrapper when needed.
-#include "../tests/support/EmulatedBoard.h"
+#include "support/BenchSupport.h"
+#include "support/EmulatedBoard.h"
 
 #include <link/BoardLink.h>
 #include <resources/StringTable.h>
-#include <sys/resource.h>
 #include <usbio/LibusbBackend.h>
 #include <usbio/SimulatedBoard.h>
 
@@ -22,26 +22,6 @@
 namespace {
 
 constexpr int RoundTrips = 5000;
-
-struct SilentView : LinkView
-{
-    void showLinkState(const QString &, quint32) override {}
-    void setCaption(const QString &) override {}
-};
-
-struct CountingMessages : MessageSink
-{
-    void showMessage(const QString &) override { ++count; }
-    int count = 0;
-};
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Round trips per second of DownLoadCommand("C:20") on a loaded link.
 double roundTrips(BoardLink &link, const char *road)

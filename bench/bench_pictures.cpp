@@ -1,6 +1,7 @@
 // Figures for the picture fetches: an SPI fetch of a 63999-byte picture from the simulated
 // board, end to end (every command, the file written and the picture shown), beside the same
 // number of bare round trips on the USB access component; and the UART fetch of that picture.
+#include "support/BenchSupport.h"
 #include "support/PictureFixture.h"
 
 #include <ui/UnitPage.h>
@@ -25,43 +26,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Seconds for `count` round trips of a chunk request on the bare component.
-double bareRoundTrips(SimulatedBoard &board, int count)
-{
-    USBIOCOMObject out(&board, QStringLiteral("out"));
-    USBIOCOMObject in(&board, QStringLiteral("in"));
-    UsbStatus status = StatusSuccess;
-    out.CountDevices(BoardLink::BoardInterfaceGuid);
-    out.AttachDevice(0, status);
-    in.AttachDevice(0, status);
-    out.BindEndpoint(0x02, status);
-    in.BindEndpoint(0x82, status);
-    in.PreparePipe(status);
-    in.BeginReading(BoardLink::PipeBufferSize, 5, 5, status);
-
-    QEventLoop loop;
-    QObject::connect(&in, &USBIOCOMObject::ReadComplete, &loop, &QEventLoop::quit);
-    QObject::connect(&out, &USBIOCOMObject::WriteStatusAvailable, &out, [&] {
-        qint32 id = 0;
-        UsbStatus result = StatusSuccess;
-        out.TakeWriteResult(id, result);
-        out.EndWriting();
-    });
-    const QByteArray block = QByteArray("C:02 ").leftJustified(BoardLink::CommandBlockSize, ' ');
-    QByteArray answer;
-    QElapsedTimer wall;
-    wall.start();
-    for (int i = 0; i < count; ++i) {
-        out.PreparePipe(status);
-        out.BeginWriting(BoardLink::CommandBlockSize, 1, 5, -1, status);
-        out.QueueWrite(block, 0, status);
-        loop.exec();
-        qint32 n = 0;
-        in.TakeReadBuffer(answer, n, status);
-    }
-    return wall.nsecsElapsed() / 1e9;
 }
 
 // Seconds for one fetch through the window, and whether it wrote and showed the picture.
@@ -103,7 +67,7 @@ int main(int argc, char *argv[])
     for (int run = 0; run < Runs; ++run) {
         spi.push_back(timedFetch(
             w, picture, [&] { page.DownLoadPicSPI(); }, good));
-        bare.push_back(bareRoundTrips(bareBoard, RoundTrips));
+        bare.push_back(bareRoundTrips(bareBoard, "C:02 ", RoundTrips));
         uart.push_back(timedFetch(
             w, picture, [&] { page.DownLoadPicUART(); }, good));
     }

@@ -2,6 +2,8 @@
 // terminal is empty and when it already holds 60 000 characters, each with the terminal shown
 // and laid out as the user sees it. The two should differ by little: an answer is added at
 // the end, the text before it is not built again.
+#include "support/BenchSupport.h"
+
 #include <link/BoardLink.h>
 #include <link/LinkSeams.h>
 #include <resources/StringTable.h>
@@ -20,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct CountingMessages : MessageSink
-{
-    void showMessage(const QString &) override { ++count; }
-    int count = 0;
-};
 
 constexpr int Samples = 200;
 const QString Answer = QStringLiteral("OK :270B0A40\r\n");

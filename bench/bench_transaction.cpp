@@ -1,9 +1,10 @@
 // Figures for the command road: how idle a timed-out wait keeps the processor, and how many
 // round trips per second DownLoadCommand makes against the simulated board compared with
 // the bare component.
+#include "support/BenchSupport.h"
+
 #include <link/BoardLink.h>
 #include <resources/StringTable.h>
-#include <sys/resource.h>
 #include <usbio/SimulatedBoard.h>
 #include <usbio/USBIOCOMObject.h>
 
@@ -15,26 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-struct SilentView : LinkView
-{
-    void showLinkState(const QString &, quint32) override {}
-    void setCaption(const QString &) override {}
-};
-
-struct CountingMessages : MessageSink
-{
-    void showMessage(const QString &) override { ++count; }
-    int count = 0;
-};
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void timedOutWait(BoardLink &link, SimulatedBoard &board)
 {
@@ -58,43 +39,6 @@ double linkRoundTrips(BoardLink &link, int count)
     for (int i = 0; i < count; ++i) {
         if (link.DownLoadCommand(QStringLiteral("C:20")) != QString())
             std::printf("unexpected answer at round trip %d\n", i);
-    }
-    return count / (wall.nsecsElapsed() / 1e9);
-}
-
-double bareRoundTrips(SimulatedBoard &board, int count)
-{
-    USBIOCOMObject out(&board, QStringLiteral("out"));
-    USBIOCOMObject in(&board, QStringLiteral("in"));
-    UsbStatus status = StatusSuccess;
-    out.CountDevices(BoardLink::BoardInterfaceGuid);
-    out.AttachDevice(0, status);
-    in.AttachDevice(0, status);
-    out.BindEndpoint(0x02, status);
-    in.BindEndpoint(0x82, status);
-    in.PreparePipe(status);
-    in.BeginReading(BoardLink::PipeBufferSize, 5, 5, status);
-
-    QEventLoop loop;
-    QObject::connect(&in, &USBIOCOMObject::ReadComplete, &loop, &QEventLoop::quit);
-    QObject::connect(&out, &USBIOCOMObject::WriteStatusAvailable, &out, [&] {
-        qint32 id = 0;
-        UsbStatus result = StatusSuccess;
-        out.TakeWriteResult(id, result);
-        out.EndWriting();
-    });
-    QByteArray block(BoardLink::CommandBlockSize, ' ');
-    block.replace(0, 4, "C:20");
-    QByteArray answer;
-    QElapsedTimer wall;
-    wall.start();
-    for (int i = 0; i < count; ++i) {
-        out.PreparePipe(status);
-        out.BeginWriting(BoardLink::CommandBlockSize, 1, 5, -1, status);
-        out.QueueWrite(block, 0, status);
-        loop.exec();
-        qint32 n = 0;
-        in.TakeReadBuffer(answer, n, status);
     }
     return count / (wall.nsecsElapsed() / 1e9);
 }
@@ -123,7 +67,7 @@ int main(int argc, char *argv[])
     SimulatedBoard bareBoard(BoardLink::BoardInterfaceGuid);
     bareBoard.plugIn();
     bareBoard.setAnswer("C:20", {});
-    const double bare = bareRoundTrips(bareBoard, RoundTrips);
+    const double bare = RoundTrips / bareRoundTrips(bareBoard, "C:20", RoundTrips);
     std::printf("round trips: DownLoadCommand %.0f/s, bare component %.0f/s, ratio %.2f "
                 "(goal within 2x)\n",
                 viaLink, bare, bare / viaLink);
