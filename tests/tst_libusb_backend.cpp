@@ -142,6 +142,8 @@ void TestLibusbBackend::productIdText_data()
     QTest::newRow("no colon") << "f0f000a1" << false << 0 << 0;
     QTest::newRow("not hexadecimal") << "f0g0:00a1" << false << 0 << 0;
     QTest::newRow("trailing text") << "f0f0:00a1x" << false << 0 << 0;
+    QTest::newRow("trailing line break") << "f0f0:00a1\n" << false << 0 << 0;
+    QTest::newRow("leading blank") << " f0f0:00a1" << false << 0 << 0;
     QTest::newRow("empty") << "" << false << 0 << 0;
 }
 
