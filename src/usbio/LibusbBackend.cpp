@@ -297,6 +297,8 @@ LibusbBackend::~LibusbBackend()
         std::lock_guard lock(m_mutex);
         m_closingDown = true;
     }
+    // libusb may still be inside the hot-plug callback when deregistering returns; what it
+    // queues then is freed below, after the helper thread has stopped.
     if (m_hotplugRegistered)
         libusb_hotplug_deregister_callback(m_context, m_hotplugHandle);
     for (const std::shared_ptr<Handle> &handle : m_handles)
