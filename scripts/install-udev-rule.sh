@@ -3,6 +3,9 @@
 # product id as lsusb shows them:  sudo bash scripts/install-udev-rule.sh 1234:abcd
 # UDEV_RULES_DIR writes the rule elsewhere, and then leaves udev alone (for trying it out).
 set -euo pipefail
+# Bracket ranges follow the locale: in en_US.UTF-8 [A-F] also takes letters such as é, which
+# would then be written into the rule as root.
+export LC_ALL=C
 
 id=${1:-}
 if [[ ! $id =~ ^([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})$ ]]; then

@@ -117,6 +117,7 @@ private slots:
     void readErrors();
     void removalDuringAWait();
     void arrivalAfterStart();
+    void replugWhileTheOldReadsComeBack();
     void severalReadsFinishedBeforeOneEvent();
     void pictureOverChunkRequests();
     void openFailureCarriesLibusbsWords();
@@ -142,6 +143,8 @@ void TestLibusbBackend::productIdText_data()
     QTest::newRow("no colon") << "f0f000a1" << false << 0 << 0;
     QTest::newRow("not hexadecimal") << "f0g0:00a1" << false << 0 << 0;
     QTest::newRow("trailing text") << "f0f0:00a1x" << false << 0 << 0;
+    QTest::newRow("trailing line break") << "f0f0:00a1\n" << false << 0 << 0;
+    QTest::newRow("leading blank") << " f0f0:00a1" << false << 0 << 0;
     QTest::newRow("empty") << "" << false << 0 << 0;
 }
 
@@ -376,6 +379,32 @@ void TestLibusbBackend::arrivalAfterStart()
     QCOMPARE(l.link->endpointsOk(), 1);
     QCOMPARE(l.link->DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("here"));
     QVERIFY(l.messages.texts.isEmpty());
+}
+
+void TestLibusbBackend::replugWhileTheOldReadsComeBack()
+{
+    LibusbLink l;
+    l.board->setResponder(table({{"C:20", "OK :old"}}));
+    l.load();
+    QSignalSpy added(l.object("USBDevice"), &USBIOCOMObject::PnPAddNotification);
+    QSignalSpy removed(l.object("USBDevice"), &USBIOCOMObject::PnPRemoveNotification);
+
+    for (int round = 1; round <= 2; ++round) {
+        // Out and in again before the window thread has heard of either: the removal, the
+        // failed reads of the old board and the arrival are handled in one go.
+        l.bus.pullOut(*l.board);
+        l.board = &l.bus.plugIn();
+        l.board->setResponder(table({{"C:20", "OK :new"}}));
+        QVERIFY(runEventsUntil([&] { return added.count() == round && removed.count() == round; }));
+        settleEvents();
+
+        QCOMPARE(l.view.stateText, QStringLiteral("USB OK"));
+        QCOMPARE(l.link->DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("new"));
+        QVERIFY2(l.messages.texts.isEmpty(), qPrintable(l.messages.texts.join('\n')));
+        // The old board's handle is closed; five reads wait on each IN endpoint of the new one.
+        QVERIFY(runEventsUntil([&] { return l.backend->openHandles() == 1; }));
+        QCOMPARE(l.backend->transfersInFlight(), 10);
+    }
 }
 
 void TestLibusbBackend::severalReadsFinishedBeforeOneEvent()

@@ -80,7 +80,9 @@ template<typename Visit> bool anySetting(const libusb_config_descriptor *config,
 
 std::optional<UsbProductId> parseUsbProductId(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})$"));
+    // Anchored at the very end: a plain '$' would also accept a trailing line break.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -295,6 +297,8 @@ LibusbBackend::~LibusbBackend()
         std::lock_guard lock(m_mutex);
         m_closingDown = true;
     }
+    // libusb may still be inside the hot-plug callback when deregistering returns; what it
+    // queues then is freed below, after the helper thread has stopped.
     if (m_hotplugRegistered)
         libusb_hotplug_deregister_callback(m_context, m_hotplugHandle);
     for (const std::shared_ptr<Handle> &handle : m_handles)

@@ -79,6 +79,7 @@ private:
     bool isBoard(libusb_device *device) const;
     void runEvents();
     // Called on any thread: queues an event and makes sure a drain is on its way.
+    // `fromLibusb`: a submitted transfer came back, which closing down waits for.
     void push(const Event &event, bool fromLibusb);
     void drain();
     void handleTransfer(Transfer *transfer);
