@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr qint16 CodeBackspace = 8;
-constexpr qint16 CodeEnter = 13;
 constexpr int StringWrongEndpoints = 105;
 const QString CommandPrefix = QStringLiteral("C:");
-const QString SansSerif = QStringLiteral("MS Sans Serif");
 
 // Why a typed command cannot go into a command block, or an empty text when it can.
 QString whyNotSendable(const QString &command)
@@ -71,14 +68,13 @@ CommandButton *addButton(QWidget *frame, const char *name, const QString &captio
 const QString TestPage::BootFilePattern = QStringLiteral("usb_boot_*.bin");
 
 TestPage::TestPage(QGroupBox *frame, PageContext &context)
-    : m_frame(frame)
-    , m_context(context)
+    : m_context(context)
 {
     Outputwindow = new QPlainTextEdit(frame);
     Outputwindow->setObjectName(QStringLiteral("Outputwindow"));
     Outputwindow->setAccessibleName(Outputwindow->objectName());
     Outputwindow->setGeometry(twipsRect(240, 360, 5055, 5055));
-    Outputwindow->setFont(Look::font(QStringLiteral("Terminal"), 6, true));
+    Outputwindow->setFont(Look::font(Look::Terminal, 6, true));
     Outputwindow->setLineWrapMode(QPlainTextEdit::NoWrap);
     Outputwindow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Outputwindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -92,10 +88,10 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     connect(Clear, &QPushButton::clicked, this, &TestPage::Clear_Click);
 
     TxtDEBUG = addTextBox(frame, "TxtDEBUG", QString(), twipsRect(7800, 720, 2415, 420),
-                          Look::font(SansSerif, 12));
+                          Look::font(Look::SansSerif, 12));
     TxtSerialEntry
         = addTextBox(frame, "TxtSerialEntry", QStringLiteral("31000000"),
-                     twipsRect(7800, 1560, 1455, 420), Look::font(SansSerif, 13.5, true));
+                     twipsRect(7800, 1560, 1455, 420), Look::font(Look::SansSerif, 13.5, true));
     cmdDnldFirmware = addButton(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
                                 twipsRect(7800, 5040, 1095, 255));
     cmdDnldBootLoader = addButton(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
@@ -129,7 +125,7 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     Look::setBackColour(cmdSelusbboot, Look::ButtonFaceColour);
 
     CmdCommandLine = addTextBox(frame, "CmdCommandLine", QStringLiteral("C:40"),
-                                twipsRect(240, 7080, 6015, 390), Look::font(SansSerif, 12));
+                                twipsRect(240, 7080, 6015, 390), Look::font(Look::SansSerif, 12));
     new KeyPressFilter(CmdCommandLine,
                        [this](qint16 &KeyAscii) { CmdCommandLine_KeyPress(KeyAscii); });
 }
@@ -146,7 +142,7 @@ TerminalSink &TestPage::terminal()
 
 void TestPage::CmdCommandLine_KeyPress(qint16 &KeyAscii)
 {
-    if (KeyAscii != CodeEnter)
+    if (KeyAscii != KeyCode::Enter)
         return;
     // Case-sensitive, and before anything else: a text that is no command does nothing.
     if (!CmdCommandLine->text().startsWith(CommandPrefix))
@@ -178,7 +174,8 @@ void TestPage::fllstusbboot_Click()
 
 qint16 TestPage::DigitKeyFilter(qint16 &KeyAscii)
 {
-    if (KeyAscii != CodeBackspace && KeyAscii != CodeEnter && (KeyAscii < '0' || KeyAscii > '9'))
+    if (KeyAscii != KeyCode::Backspace && KeyAscii != KeyCode::Enter
+        && (KeyAscii < '0' || KeyAscii > '9'))
         KeyAscii = 0;
     return KeyAscii;
 }

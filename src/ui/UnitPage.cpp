@@ -48,8 +48,7 @@ QPushButton *button(const QString &caption, const char *name, const QRect &geome
 } // namespace
 
 UnitPage::UnitPage(QGroupBox *frame, QComboBox *baudList, PageContext &context)
-    : m_frame(frame)
-    , lstBaud(baudList)
+    : lstBaud(baudList)
     , m_context(context)
     , m_sizeGroup(new QButtonGroup(this))
     , m_fetch(context.link, context.messages, context.programFolder, context.imageBitmapRef,
