@@ -134,8 +134,16 @@ void TestSlotEditor::enter_data()
     QTest::newRow("blank among the sixteen")
         << "0123456 89ABCDEF" << true << QByteArray() << "0123456 89ABCDEF"
         << "";
-    QTest::newRow("punctuation") << "0123456789ABCDE." << true << QByteArray() << "0123456789ABCDE."
-                                 << "";
+    // The characters next to "0" to "9" and "A" to "F" in the code table.
+    QTest::newRow("slash before 0")
+        << "/123456789ABCDEF" << true << QByteArray() << "/123456789ABCDEF"
+        << "";
+    QTest::newRow("colon after 9")
+        << "0123456789ABCDE:" << true << QByteArray() << "0123456789ABCDE:"
+        << "";
+    QTest::newRow("at sign before A")
+        << "01234567@9ABCDEF" << true << QByteArray() << "01234567@9ABCDEF"
+        << "";
     QTest::newRow("letter beyond F")
         << "0123456789ABCDEG" << true << QByteArray() << "0123456789ABCDEG"
         << "";
