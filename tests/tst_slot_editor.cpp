@@ -70,6 +70,7 @@ private slots:
     void labelClickPicksUpItsSlot_data();
     void labelClickPicksUpItsSlot();
     void pickedUpFailAndEmptySlotsTurnRed();
+    void redStaysUntilTheNextKey_data();
     void redStaysUntilTheNextKey();
     void everyKeyReachesTheBox();
     void boxHoldsAtMost124Characters();
@@ -220,19 +221,33 @@ void TestSlotEditor::pickedUpFailAndEmptySlotsTurnRed()
     }
 }
 
+void TestSlotEditor::redStaysUntilTheNextKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QList<QByteArray>();
+    QTest::newRow("Enter sends the slot's value")
+        << int(Qt::Key_Return) << QList<QByteArray>{"C:070000000000000005"};
+}
+
 void TestSlotEditor::redStaysUntilTheNextKey()
 {
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
     Editor e;
     e.clickTab(3);
     e.enter(QStringLiteral("nope"));
     QCOMPARE(backColour(e.entry()), Red);
+    e.board.clearReceived();
 
     // A label click brings the slot's text on red; the next key, whatever it is, ends it.
     e.clickLabel(QStringLiteral("cmd05"));
     QCOMPARE(e.entry()->text(), QStringLiteral("0000000000000005"));
     QCOMPARE(backColour(e.entry()), Red);
-    QTest::keyClick(e.entry(), Qt::Key_Escape);
+    QTest::keyClick(e.entry(), Qt::Key(key));
+    settleEvents();
     QCOMPARE(backColour(e.entry()), windowColour());
+    QCOMPARE(e.board.commands(), sent);
 }
 
 void TestSlotEditor::everyKeyReachesTheBox()
