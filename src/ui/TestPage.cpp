@@ -53,16 +53,6 @@ QLineEdit *addTextBox(QWidget *frame, const char *name, const QString &text, con
     return box;
 }
 
-CommandButton *addButton(QWidget *frame, const char *name, const QString &caption,
-                         const QRect &place)
-{
-    auto *button = new CommandButton(caption, frame);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setFont(Look::defaultFont());
-    return button;
-}
-
 } // namespace
 
 const QString TestPage::BootFilePattern = QStringLiteral("usb_boot_*.bin");
@@ -83,8 +73,8 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     m_terminal = new OutputTerminal(Outputwindow);
     m_context.link.setTerminal(m_terminal);
 
-    Clear = addButton(frame, "Clear", QStringLiteral("Clear Output Window"),
-                      twipsRect(5400, 360, 1215, 495));
+    Clear = CommandButton::add(frame, "Clear", QStringLiteral("Clear Output Window"),
+                               twipsRect(5400, 360, 1215, 495));
     connect(Clear, &QPushButton::clicked, this, &TestPage::Clear_Click);
 
     TxtDEBUG = addTextBox(frame, "TxtDEBUG", QString(), twipsRect(7800, 720, 2415, 420),
@@ -92,10 +82,10 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     TxtSerialEntry
         = addTextBox(frame, "TxtSerialEntry", QStringLiteral("31000000"),
                      twipsRect(7800, 1560, 1455, 420), Look::font(Look::SansSerif, 13.5, true));
-    cmdDnldFirmware = addButton(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
-                                twipsRect(7800, 5040, 1095, 255));
-    cmdDnldBootLoader = addButton(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
-                                  twipsRect(7800, 5400, 1095, 255));
+    cmdDnldFirmware = CommandButton::add(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
+                                         twipsRect(7800, 5040, 1095, 255));
+    cmdDnldBootLoader = CommandButton::add(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
+                                           twipsRect(7800, 5400, 1095, 255));
 
     Label9 = new QLabel(QStringLiteral("File list of all usb_boot_xx.bin files available"), frame);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -120,8 +110,8 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
             fllstusbboot_Click();
     });
 
-    cmdSelusbboot = addButton(frame, "cmdSelusbboot", QStringLiteral("Select File"),
-                              twipsRect(4200, 6000, 615, 855));
+    cmdSelusbboot = CommandButton::add(frame, "cmdSelusbboot", QStringLiteral("Select File"),
+                                       twipsRect(4200, 6000, 615, 855));
     Look::setBackColour(cmdSelusbboot, Look::ButtonFaceColour);
 
     CmdCommandLine = addTextBox(frame, "CmdCommandLine", QStringLiteral("C:40"),
