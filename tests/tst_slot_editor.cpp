@@ -74,7 +74,7 @@ private slots:
     void redStaysUntilTheNextKey();
     void everyKeyReachesTheBox();
     void boxHoldsAtMost124Characters();
-    void failureTextsShowInTheReturnBox();
+    void returnBoxShowsWhatTheCommandReturned();
     void enterDuringASendIsSentAfterIt();
 };
 
@@ -277,8 +277,15 @@ void TestSlotEditor::boxHoldsAtMost124Characters()
     QCOMPARE(e.board.received(0x02), QList<QByteArray>{"C:07" + QByteArray(124, 'A')});
 }
 
-void TestSlotEditor::failureTextsShowInTheReturnBox()
+void TestSlotEditor::returnBoxShowsWhatTheCommandReturned()
 {
+    {
+        // Like the slot boxes, the box keeps an answer up to its first NUL.
+        Editor e;
+        e.board.setAnswer("C:070123456789ABCDEF", QByteArray("done\0\0junk", 10));
+        e.enter(QStringLiteral("0123456789ABCDEF"));
+        QCOMPARE(e.editor().retString->text(), QStringLiteral("done"));
+    }
     {
         Editor e;
         e.board.setSilent("C:070123456789ABCDEF");
