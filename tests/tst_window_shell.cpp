@@ -106,6 +106,11 @@ void TestWindowShell::pagesAsDesigned()
 {
     WindowFixture f;
     QVERIFY(f.load());
+    QCOMPARE(f.window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(f.window.TabStrip1->objectName(), QStringLiteral("TabStrip1"));
+    QCOMPARE(f.window.TxtUSB->objectName(), QStringLiteral("TxtUSB"));
+    QCOMPARE(f.window.lstBaud->objectName(), QStringLiteral("lstBaud"));
+    QCOMPARE(f.window.lstBaud->accessibleName(), QStringLiteral("lstBaud"));
     const QStringList tabs
         = {"Unit", "Disk", "Information", "Live Images", "Configuration", "Update", "Test"};
     const QStringList captions

@@ -61,6 +61,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     , m_link(backend, this, messages)
     , m_context{m_link, m_actions, *messages, programFolder, ImageBitmapRef}
 {
+    setObjectName(QStringLiteral("MainWindow"));
     resize(twipsSize(12420, 8475));
 
     // The window's own surface: the background picture and a label the tab strip covers.
