@@ -214,12 +214,13 @@ void TestCaptureSettings::settingsWaitForARunningFetch()
         chooseBaud(w.window.lstBaud, 5);
         QTest::mouseClick(page.Option1[9], Qt::LeftButton);
         QTest::mouseClick(page.cmdZorReset, Qt::LeftButton);
+        chooseBaud(w.window.lstBaud, 2);
     });
 
     QTest::mouseClick(page.cmdDwnldPic, Qt::LeftButton);
 
     QCOMPARE(w.board.commands(), (QList<QByteArray>{"C:04", "C:02#", "C:02", "C:02", "C:02",
-                                                    "C:034", "C:10 5", "C:03A", "C:05"}));
+                                                    "C:034", "C:10 5", "C:03A", "C:05", "C:10 2"}));
     QVERIFY(w.messages.texts.isEmpty());
 }
 

@@ -163,8 +163,9 @@ void TestInformationPage::labelsAndLinesAsDesigned()
 void TestInformationPage::choosingTheTabEmptiesThenFillsTheBoxesInOrder()
 {
     WindowFixture f;
-    f.board.setSoftwareVersion("V1.3");
-    f.board.setSlotValue(0x0C, "00000000DEADBEEF");
+    // Every box keeps its answer up to the first NUL.
+    f.board.setSoftwareVersion(QByteArray("V1.3\0\0", 6));
+    f.board.setSlotValue(0x0C, QByteArray("00000000DEADBEEF\0x", 18));
     QVERIFY(f.loadAndShow());
     f.board.clearReceived();
 

@@ -82,6 +82,7 @@ private slots:
     void selectedFileShowsItsFieldsAndPicture();
     void fileThatIsNoPictureShowsThePlaceholderSilently();
     void folderChangeEmptiesFiveLabels();
+    void pageEntryReturnsToTheProgramFolder_data();
     void pageEntryReturnsToTheProgramFolder();
     void driveChangeOpensTheDrivesFolder();
     void unreadableDriveLeavesTheListsAndShowsTheFileAgain();
@@ -278,17 +279,36 @@ void TestPictureBrowser::folderChangeEmptiesFiveLabels()
     QCOMPARE(shownImage(b.page().Image2), placeholderImage());
 }
 
+void TestPictureBrowser::pageEntryReturnsToTheProgramFolder_data()
+{
+    QTest::addColumn<bool>("otherDrive");
+    QTest::newRow("after another folder") << false;
+    QTest::newRow("after another drive") << true;
+}
+
 void TestPictureBrowser::pageEntryReturnsToTheProgramFolder()
 {
+    QFETCH(bool, otherDrive);
     Browser b;
     const QDir folder(b.programFolder);
     QVERIFY(folder.mkdir(QStringLiteral("elsewhere")));
     writeFile(folder.filePath(QStringLiteral("here.jpg")), "x");
-    b.page().Dir1->setPath(folder.filePath(QStringLiteral("elsewhere")));
+    QTemporaryDir drive;
+    if (otherDrive) {
+        b.page().Drive1->setDrives({QStringLiteral("/"), drive.path() + u'/'});
+        QTest::keyClick(b.page().Drive1, Qt::Key_Down);
+        QCOMPARE(b.page().Dir1->path(), drive.path() + u'/');
+    } else {
+        b.page().Dir1->setPath(folder.filePath(QStringLiteral("elsewhere")));
+    }
     QCOMPARE(b.files(), QStringList{});
 
+    // Started from its own folder, as the program usually is: the drive taken back opens there.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(b.programFolder));
     b.window.TabStrip1->setCurrentIndex(0);
     b.window.TabStrip1->setCurrentIndex(1);
+    QVERIFY(QDir::setCurrent(before));
 
     QCOMPARE(b.page().picFolder(), b.programFolder);
     QCOMPARE(b.page().Dir1->path(), b.programFolder);

@@ -118,6 +118,7 @@ void TestPictureFetch::sizeAnswer_data()
     QTest::newRow("small picture opening with 0") << "0FFF" << false << "" << 4095;
     QTest::newRow("one byte picture") << "0001" << false << "" << 1;
     QTest::newRow("text after the digits") << "1000 more" << false << "" << 4096;
+    QTest::newRow("a fifth digit is not read") << "1000F" << false << "" << 4096;
     QTest::newRow("short answer gives its digits") << "12" << false << "" << 18;
     QTest::newRow("digits up to a letter") << "12G4" << false << "" << 18;
     QTest::newRow("board refusal") << "fail1 camera busy" << false << "fail1" << 0;
@@ -436,20 +437,21 @@ void TestPictureFetch::fileFailuresAreReported_data()
 {
     QTest::addColumn<QString>("programPath");
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<int>("requests");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    // The folder is made before the size is asked for, the file opened before any chunk.
     QTest::newRow("folder under a file") << "/plain/sub"
-                                         << "folder" << 0;
+                                         << "folder" << QList<QByteArray>{"C:04"};
     QTest::newRow("file is a folder") << ""
-                                      << "open" << 0;
+                                      << "open" << QList<QByteArray>{"C:04", "C:02#"};
     QTest::newRow("disk full") << ""
-                               << "write" << 9;
+                               << "write" << spiCommands(4096);
 }
 
 void TestPictureFetch::fileFailuresAreReported()
 {
     QFETCH(QString, programPath);
     QFETCH(QString, failure);
-    QFETCH(int, requests);
+    QFETCH(QList<QByteArray>, commands);
     PictureWindow w(programPath);
     w.start();
     w.camera().setPicture(jpegOfLength(4096));
@@ -473,7 +475,7 @@ void TestPictureFetch::fileFailuresAreReported()
     QCOMPARE(w.messages.texts, QStringList{message});
     QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
     QCOMPARE(shownImage(w.window.unitPage().Image1), before);
-    QCOMPARE(w.board.commands().count("C:02"), requests);
+    QCOMPARE(w.board.commands(), commands);
     QVERIFY(!w.window.link().picBusy());
 }
 

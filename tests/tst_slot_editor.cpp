@@ -70,10 +70,11 @@ private slots:
     void labelClickPicksUpItsSlot_data();
     void labelClickPicksUpItsSlot();
     void pickedUpFailAndEmptySlotsTurnRed();
+    void redStaysUntilTheNextKey_data();
     void redStaysUntilTheNextKey();
     void everyKeyReachesTheBox();
     void boxHoldsAtMost124Characters();
-    void failureTextsShowInTheReturnBox();
+    void returnBoxShowsWhatTheCommandReturned();
     void enterDuringASendIsSentAfterIt();
 };
 
@@ -134,8 +135,16 @@ void TestSlotEditor::enter_data()
     QTest::newRow("blank among the sixteen")
         << "0123456 89ABCDEF" << true << QByteArray() << "0123456 89ABCDEF"
         << "";
-    QTest::newRow("punctuation") << "0123456789ABCDE." << true << QByteArray() << "0123456789ABCDE."
-                                 << "";
+    // The characters next to "0" to "9" and "A" to "F" in the code table.
+    QTest::newRow("slash before 0")
+        << "/123456789ABCDEF" << true << QByteArray() << "/123456789ABCDEF"
+        << "";
+    QTest::newRow("colon after 9")
+        << "0123456789ABCDE:" << true << QByteArray() << "0123456789ABCDE:"
+        << "";
+    QTest::newRow("at sign before A")
+        << "01234567@9ABCDEF" << true << QByteArray() << "01234567@9ABCDEF"
+        << "";
     QTest::newRow("letter beyond F")
         << "0123456789ABCDEG" << true << QByteArray() << "0123456789ABCDEG"
         << "";
@@ -212,19 +221,33 @@ void TestSlotEditor::pickedUpFailAndEmptySlotsTurnRed()
     }
 }
 
+void TestSlotEditor::redStaysUntilTheNextKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QList<QByteArray>();
+    QTest::newRow("Enter sends the slot's value")
+        << int(Qt::Key_Return) << QList<QByteArray>{"C:070000000000000005"};
+}
+
 void TestSlotEditor::redStaysUntilTheNextKey()
 {
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
     Editor e;
     e.clickTab(3);
     e.enter(QStringLiteral("nope"));
     QCOMPARE(backColour(e.entry()), Red);
+    e.board.clearReceived();
 
     // A label click brings the slot's text on red; the next key, whatever it is, ends it.
     e.clickLabel(QStringLiteral("cmd05"));
     QCOMPARE(e.entry()->text(), QStringLiteral("0000000000000005"));
     QCOMPARE(backColour(e.entry()), Red);
-    QTest::keyClick(e.entry(), Qt::Key_Escape);
+    QTest::keyClick(e.entry(), Qt::Key(key));
+    settleEvents();
     QCOMPARE(backColour(e.entry()), windowColour());
+    QCOMPARE(e.board.commands(), sent);
 }
 
 void TestSlotEditor::everyKeyReachesTheBox()
@@ -254,8 +277,15 @@ void TestSlotEditor::boxHoldsAtMost124Characters()
     QCOMPARE(e.board.received(0x02), QList<QByteArray>{"C:07" + QByteArray(124, 'A')});
 }
 
-void TestSlotEditor::failureTextsShowInTheReturnBox()
+void TestSlotEditor::returnBoxShowsWhatTheCommandReturned()
 {
+    {
+        // Like the slot boxes, the box keeps an answer up to its first NUL.
+        Editor e;
+        e.board.setAnswer("C:070123456789ABCDEF", QByteArray("done\0\0junk", 10));
+        e.enter(QStringLiteral("0123456789ABCDEF"));
+        QCOMPARE(e.editor().retString->text(), QStringLiteral("done"));
+    }
     {
         Editor e;
         e.board.setSilent("C:070123456789ABCDEF");

@@ -2,10 +2,13 @@
 #include "support/WindowFixture.h"
 
 #include <link/ActionQueue.h>
+#include <ui/DiskPage.h>
+#include <ui/FolderLists.h>
 #include <ui/InformationPage.h>
 #include <ui/TestPage.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -70,6 +73,7 @@ private slots:
     void reclickRules_data();
     void reclickRules();
     void informationChosenWhileReadOutRunsReadsAgainAfterIt();
+    void diskChosenWhileReadOutRunsIsRepointedAgainAfterIt();
     void closingEndsTheRunningReadOutAndDropsWaitingOnes();
     void actionQueueRunsAtOnceWhenIdle();
     void actionQueueDefersInTriggerOrder();
@@ -102,6 +106,11 @@ void TestWindowShell::pagesAsDesigned()
 {
     WindowFixture f;
     QVERIFY(f.load());
+    QCOMPARE(f.window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(f.window.TabStrip1->objectName(), QStringLiteral("TabStrip1"));
+    QCOMPARE(f.window.TxtUSB->objectName(), QStringLiteral("TxtUSB"));
+    QCOMPARE(f.window.lstBaud->objectName(), QStringLiteral("lstBaud"));
+    QCOMPARE(f.window.lstBaud->accessibleName(), QStringLiteral("lstBaud"));
     const QStringList tabs
         = {"Unit", "Disk", "Information", "Live Images", "Configuration", "Update", "Test"};
     const QStringList captions
@@ -213,6 +222,32 @@ void TestWindowShell::informationChosenWhileReadOutRunsReadsAgainAfterIt()
     for (const InformationPage::SlotRow &slot : page.slotRows())
         QVERIFY2(!slot.box->text().startsWith(QStringLiteral("FAIL")), qPrintable(slot.command));
     QVERIFY(f.window.Frame1[2]->isVisible());
+}
+
+void TestWindowShell::diskChosenWhileReadOutRunsIsRepointedAgainAfterIt()
+{
+    WindowFixture f;
+    f.board.setAnswer("C:21", "2.05", 300);
+    QVERIFY(f.loadAndShow());
+    const QString elsewhere = f.folder.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(elsewhere));
+    DirListBox *folders = f.window.diskPage().Dir1;
+
+    // While the read-out waits, the user goes to "Disk" and opens another folder there.
+    QString openedDuringReadOut;
+    QTimer::singleShot(100, [&] {
+        f.clickTab(2);
+        folders->setPath(elsewhere);
+        openedDuringReadOut = folders->path();
+    });
+    f.clickTab(3);
+
+    QCOMPARE(openedDuringReadOut, elsewhere);
+    // Back from the read-out, the click on "Information" finds "Disk" chosen and re-points the
+    // browser a second time.
+    QCOMPARE(folders->path(), f.folder.path());
+    QCOMPARE(f.window.curTab(), 2);
+    QVERIFY(f.window.Frame1[1]->isVisible());
 }
 
 void TestWindowShell::closingEndsTheRunningReadOutAndDropsWaitingOnes()

@@ -1,11 +1,23 @@
 #include "CommandButton.h"
 
+#include "Look.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 CommandButton::CommandButton(const QString &caption, QWidget *parent)
     : QPushButton(caption, parent)
 {}
+
+CommandButton *CommandButton::add(QWidget *frame, const char *name, const QString &caption,
+                                  const QRect &place)
+{
+    auto *button = new CommandButton(caption, frame);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setFont(Look::defaultFont());
+    return button;
+}
 
 void CommandButton::paintEvent(QPaintEvent *)
 {

@@ -11,6 +11,10 @@ class CommandButton : public QPushButton
 public:
     CommandButton(const QString &caption, QWidget *parent);
 
+    // A button of the design on `frame`: its name, caption and place, in the default font.
+    static CommandButton *add(QWidget *frame, const char *name, const QString &caption,
+                              const QRect &place);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

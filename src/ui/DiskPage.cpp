@@ -36,7 +36,7 @@ QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
     auto *label = new QLabel(frame);
     label->setObjectName(QString::fromLatin1(design.name));
     label->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
-    label->setFont(Look::font(QStringLiteral("MS Sans Serif"), design.points, true));
+    label->setFont(Look::font(Look::SansSerif, design.points, true));
     Look::setForeColour(label, Look::Black);
     label->setAutoFillBackground(false);
     label->setAlignment(design.alignment);
@@ -59,8 +59,7 @@ template<typename List> List *list(const char *name, const QRect &geometry, QWid
 const QString DiskPage::FilePattern = QStringLiteral("*.jpg");
 
 DiskPage::DiskPage(QGroupBox *frame, PageContext &context)
-    : m_frame(frame)
-    , m_context(context)
+    : m_context(context)
 {
     Dir1 = list<DirListBox>("Dir1", twipsRect(120, 240, 3135, 1440), frame);
     Drive1 = list<DriveListBox>("Drive1", twipsRect(120, 1800, 1335, 315), frame);

@@ -51,7 +51,6 @@ public:
     QLabel *BrTime;
 
 private:
-    QGroupBox *m_frame;
     PageContext &m_context;
     QString PicFolder;
 };

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString SansSerif = QStringLiteral("MS Sans Serif");
 constexpr qreal BoardBoxPoints = 12;
 constexpr qreal SlotBoxPoints = 9.75;
 constexpr qreal LabelPoints = 12;
@@ -56,7 +55,7 @@ InformationPage::InformationPage(QGroupBox *frame, PageContext &context)
     // The title hides the line where it lies across it.
     LblHWInfo->setAutoFillBackground(true);
 
-    const QFont labelFont = Look::font(SansSerif, LabelPoints, true);
+    const QFont labelFont = Look::font(Look::SansSerif, LabelPoints, true);
     LblCPU = addLabel(frame, "LblCPU", QStringLiteral("CPU ID"), twipsRect(480, 840, 1215, 255),
                       labelFont);
     lblSoftVer = addLabel(frame, "lblSoftVer", QStringLiteral("Software Version"),
@@ -99,7 +98,7 @@ QLineEdit *InformationPage::addReadOutBox(const char *name, const QRect &place, 
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(accessibleName);
     box->setGeometry(place);
-    box->setFont(Look::font(SansSerif, points, true));
+    box->setFont(Look::font(Look::SansSerif, points, true));
     box->setAlignment(alignment);
     Look::setBackColour(box, Look::MenuColour);
     Look::setDisabledTextColour(box, Look::GrayTextColour);

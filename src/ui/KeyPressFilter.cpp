@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr qint16 CodeBackspace = 8;
-constexpr qint16 CodeEnter = 13;
-constexpr qint16 CodeEscape = 27;
 constexpr qint16 CodeDelete = 127;
 // What a character without a single-byte code arrives as.
 constexpr qint16 CodeUnknown = '?';
@@ -34,11 +31,11 @@ QList<qint16> KeyPressFilter::characterCodes(const QKeyEvent &event)
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return {CodeEnter};
+        return {KeyCode::Enter};
     case Qt::Key_Backspace:
-        return {CodeBackspace};
+        return {KeyCode::Backspace};
     case Qt::Key_Escape:
-        return {CodeEscape};
+        return {KeyCode::Escape};
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Delete:

@@ -7,6 +7,13 @@
 class QKeyEvent;
 class QLineEdit;
 
+// The character codes the KeyPress handlers act on.
+namespace KeyCode {
+inline constexpr qint16 Backspace = 8;
+inline constexpr qint16 Enter = 13;
+inline constexpr qint16 Escape = 27;
+} // namespace KeyCode
+
 // Hands a text box's key presses to its KeyPress handler as character codes before the box
 // takes them, one call per character the box receives from the keyboard: printable
 // characters, Enter (13), Backspace (8), Escape (27) and control-key characters. Cursor keys,

@@ -26,14 +26,14 @@ QPalette::ColorRole backRole(const QWidget *widget)
 
 // Windows families of the design that come with narrow letters: their fallbacks are
 // condensed so that captions fit the places designed for them.
-const QStringList NarrowFamilies = {QStringLiteral("MS Sans Serif"), QStringLiteral("MS Serif")};
+const QStringList NarrowFamilies = {SansSerif, Serif};
 
 void installFallbacks()
 {
     static const bool installed = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-        QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("DejaVu Serif"));
-        QFont::insertSubstitution(QStringLiteral("Terminal"), QStringLiteral("DejaVu Sans Mono"));
+        QFont::insertSubstitution(SansSerif, QStringLiteral("DejaVu Sans"));
+        QFont::insertSubstitution(Serif, QStringLiteral("DejaVu Serif"));
+        QFont::insertSubstitution(Terminal, QStringLiteral("DejaVu Sans Mono"));
         return true;
     }();
     Q_UNUSED(installed);
@@ -71,11 +71,6 @@ void setBackColour(QWidget *widget, quint32 value)
         widget->setAutoFillBackground(true);
 }
 
-QColor backColour(const QWidget *widget)
-{
-    return widget->palette().color(QPalette::Active, backRole(widget));
-}
-
 void setForeColour(QWidget *widget, quint32 value)
 {
     QPalette palette = widget->palette();
@@ -96,7 +91,7 @@ QFont font(const QString &family, qreal points, bool bold)
 
 QFont defaultFont()
 {
-    return font(QStringLiteral("MS Sans Serif"), 8.25);
+    return font(SansSerif, 8.25);
 }
 
 void setDisabledTextColour(QWidget *widget, quint32 value)

@@ -20,12 +20,16 @@ inline constexpr quint32 WindowColour = 0x80000005;
 inline constexpr quint32 ButtonFaceColour = 0x8000000F;
 inline constexpr quint32 GrayTextColour = 0x80000011;
 
+// The Windows font families the design names.
+inline const QString SansSerif = QStringLiteral("MS Sans Serif");
+inline const QString Serif = QStringLiteral("MS Serif");
+inline const QString Terminal = QStringLiteral("Terminal");
+
 QColor colour(quint32 value);
 
 // Sets the back colour where the widget draws it: the base of a text box, the face of a
 // button, the background of anything else.
 void setBackColour(QWidget *widget, quint32 value);
-QColor backColour(const QWidget *widget);
 // The colour of the text a disabled box shows.
 void setDisabledTextColour(QWidget *widget, quint32 value);
 // The colour of a widget's text.

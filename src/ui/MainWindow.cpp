@@ -61,6 +61,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     , m_link(backend, this, messages)
     , m_context{m_link, m_actions, *messages, programFolder, ImageBitmapRef}
 {
+    setObjectName(QStringLiteral("MainWindow"));
     resize(twipsSize(12420, 8475));
 
     // The window's own surface: the background picture and a label the tab strip covers.
@@ -84,7 +85,7 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     TxtUSB->setAccessibleName(QStringLiteral("TxtUSB"));
     TxtUSB->setGeometry(twipsRect(9240, 40, 1095, 350));
     TxtUSB->setAlignment(Qt::AlignCenter);
-    TxtUSB->setFont(Look::font(QStringLiteral("MS Sans Serif"), 9.75));
+    TxtUSB->setFont(Look::font(Look::SansSerif, 9.75));
     showLinkState(QStringLiteral("USB Status"), Look::LightRed);
 
     lstBaud = new QComboBox(this);
@@ -95,13 +96,11 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     lstBaud->setEditText(QStringLiteral("Combo1"));
     lstBaud->setGeometry(twipsRect(3600, 6000, 1215, 315));
 
-    const QFont frameFont = Look::font(QStringLiteral("MS Sans Serif"), 9.75);
+    const QFont frameFont = Look::font(Look::SansSerif, 9.75);
     for (int i = 0; i < PageCount; ++i) {
         auto *frame = new QGroupBox(QString::fromLatin1(Pages[i].caption), this);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
         frame->setFont(frameFont);
-        // A page hides what lies behind it, the baud list included.
-        frame->setAutoFillBackground(true);
         frame->setGeometry(twipsRect(120, 360, Pages[i].width, Pages[i].height));
         // A page hides what lies behind it, the baud list included.
         frame->setAutoFillBackground(true);

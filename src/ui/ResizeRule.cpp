@@ -66,7 +66,7 @@ bool MainWindow::setOuterSizeTwips(const QSize &twips)
 
 void MainWindow::Form_Resize()
 {
-    // Named in full: QWidget has a Rule::heightForWidth of its own.
+    // Qualified, because inside the window heightForWidth names QWidget's own.
     namespace Rule = ResizeArithmetic;
     // The size changes below raise notifications of their own, which end here.
     if (ResizeBusy)

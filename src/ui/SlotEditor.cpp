@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr qint16 CodeEnter = 13;
 // The first characters of the entry must be hexadecimal digits before anything is sent.
 constexpr int TestedPositions = 16;
 const QString WriteCommand = QStringLiteral("C:07");
@@ -56,7 +55,7 @@ SlotEditor::SlotEditor(QGroupBox *frame, InformationPage &page, PageContext &con
     cmdEntry->setObjectName(QStringLiteral("cmdEntry"));
     cmdEntry->setAccessibleName(QStringLiteral("cmdEntry"));
     cmdEntry->setGeometry(twipsRect(7560, 5520, 2895, 495));
-    cmdEntry->setFont(Look::font(QStringLiteral("MS Serif"), 12, true));
+    cmdEntry->setFont(Look::font(Look::Serif, 12, true));
     cmdEntry->setAlignment(Qt::AlignCenter);
     cmdEntry->setMaxLength(EntryMaxLength);
     Look::setBackColour(cmdEntry, Look::WindowColour);
@@ -65,14 +64,14 @@ SlotEditor::SlotEditor(QGroupBox *frame, InformationPage &page, PageContext &con
     Label18 = new QLabel(QStringLiteral("RETURN"), frame);
     Label18->setObjectName(QStringLiteral("Label18"));
     Label18->setGeometry(twipsRect(5880, 6000, 1815, 255));
-    Label18->setFont(Look::font(QStringLiteral("MS Sans Serif"), 12, true));
+    Label18->setFont(Look::font(Look::SansSerif, 12, true));
     Label18->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     retString = new QLineEdit(frame);
     retString->setObjectName(QStringLiteral("retString"));
     retString->setAccessibleName(Label18->text());
     retString->setGeometry(twipsRect(7800, 6000, 2535, 375));
-    retString->setFont(Look::font(QStringLiteral("MS Sans Serif"), 9.75, true));
+    retString->setFont(Look::font(Look::SansSerif, 9.75, true));
     Look::setBackColour(retString, Look::MenuColour);
     Look::setDisabledTextColour(retString, Look::GrayTextColour);
     retString->setEnabled(false);
@@ -107,7 +106,7 @@ void SlotEditor::pickUpSlot(int row)
 void SlotEditor::cmdEntry_KeyPress(qint16 &KeyAscii)
 {
     Look::setBackColour(cmdEntry, Look::WindowColour);
-    if (KeyAscii != CodeEnter)
+    if (KeyAscii != KeyCode::Enter)
         return;
 
     // "a" to "f" pass as "A" to "F", and the box shows and sends the upper-case text.

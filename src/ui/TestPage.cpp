@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr qint16 CodeBackspace = 8;
-constexpr qint16 CodeEnter = 13;
 constexpr int StringWrongEndpoints = 105;
 const QString CommandPrefix = QStringLiteral("C:");
-const QString SansSerif = QStringLiteral("MS Sans Serif");
 
 // Why a typed command cannot go into a command block, or an empty text when it can.
 QString whyNotSendable(const QString &command)
@@ -56,29 +53,18 @@ QLineEdit *addTextBox(QWidget *frame, const char *name, const QString &text, con
     return box;
 }
 
-CommandButton *addButton(QWidget *frame, const char *name, const QString &caption,
-                         const QRect &place)
-{
-    auto *button = new CommandButton(caption, frame);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setFont(Look::defaultFont());
-    return button;
-}
-
 } // namespace
 
 const QString TestPage::BootFilePattern = QStringLiteral("usb_boot_*.bin");
 
 TestPage::TestPage(QGroupBox *frame, PageContext &context)
-    : m_frame(frame)
-    , m_context(context)
+    : m_context(context)
 {
     Outputwindow = new QPlainTextEdit(frame);
     Outputwindow->setObjectName(QStringLiteral("Outputwindow"));
     Outputwindow->setAccessibleName(Outputwindow->objectName());
     Outputwindow->setGeometry(twipsRect(240, 360, 5055, 5055));
-    Outputwindow->setFont(Look::font(QStringLiteral("Terminal"), 6, true));
+    Outputwindow->setFont(Look::font(Look::Terminal, 6, true));
     Outputwindow->setLineWrapMode(QPlainTextEdit::NoWrap);
     Outputwindow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Outputwindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -87,19 +73,19 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
     m_terminal = new OutputTerminal(Outputwindow);
     m_context.link.setTerminal(m_terminal);
 
-    Clear = addButton(frame, "Clear", QStringLiteral("Clear Output Window"),
-                      twipsRect(5400, 360, 1215, 495));
+    Clear = CommandButton::add(frame, "Clear", QStringLiteral("Clear Output Window"),
+                               twipsRect(5400, 360, 1215, 495));
     connect(Clear, &QPushButton::clicked, this, &TestPage::Clear_Click);
 
     TxtDEBUG = addTextBox(frame, "TxtDEBUG", QString(), twipsRect(7800, 720, 2415, 420),
-                          Look::font(SansSerif, 12));
+                          Look::font(Look::SansSerif, 12));
     TxtSerialEntry
         = addTextBox(frame, "TxtSerialEntry", QStringLiteral("31000000"),
-                     twipsRect(7800, 1560, 1455, 420), Look::font(SansSerif, 13.5, true));
-    cmdDnldFirmware = addButton(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
-                                twipsRect(7800, 5040, 1095, 255));
-    cmdDnldBootLoader = addButton(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
-                                  twipsRect(7800, 5400, 1095, 255));
+                     twipsRect(7800, 1560, 1455, 420), Look::font(Look::SansSerif, 13.5, true));
+    cmdDnldFirmware = CommandButton::add(frame, "cmdDnldFirmware", QStringLiteral("FIRMWARE"),
+                                         twipsRect(7800, 5040, 1095, 255));
+    cmdDnldBootLoader = CommandButton::add(frame, "cmdDnldBootLoader", QStringLiteral("LOADER"),
+                                           twipsRect(7800, 5400, 1095, 255));
 
     Label9 = new QLabel(QStringLiteral("File list of all usb_boot_xx.bin files available"), frame);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -124,12 +110,12 @@ TestPage::TestPage(QGroupBox *frame, PageContext &context)
             fllstusbboot_Click();
     });
 
-    cmdSelusbboot = addButton(frame, "cmdSelusbboot", QStringLiteral("Select File"),
-                              twipsRect(4200, 6000, 615, 855));
+    cmdSelusbboot = CommandButton::add(frame, "cmdSelusbboot", QStringLiteral("Select File"),
+                                       twipsRect(4200, 6000, 615, 855));
     Look::setBackColour(cmdSelusbboot, Look::ButtonFaceColour);
 
     CmdCommandLine = addTextBox(frame, "CmdCommandLine", QStringLiteral("C:40"),
-                                twipsRect(240, 7080, 6015, 390), Look::font(SansSerif, 12));
+                                twipsRect(240, 7080, 6015, 390), Look::font(Look::SansSerif, 12));
     new KeyPressFilter(CmdCommandLine,
                        [this](qint16 &KeyAscii) { CmdCommandLine_KeyPress(KeyAscii); });
 }
@@ -146,7 +132,7 @@ TerminalSink &TestPage::terminal()
 
 void TestPage::CmdCommandLine_KeyPress(qint16 &KeyAscii)
 {
-    if (KeyAscii != CodeEnter)
+    if (KeyAscii != KeyCode::Enter)
         return;
     // Case-sensitive, and before anything else: a text that is no command does nothing.
     if (!CmdCommandLine->text().startsWith(CommandPrefix))
@@ -178,7 +164,8 @@ void TestPage::fllstusbboot_Click()
 
 qint16 TestPage::DigitKeyFilter(qint16 &KeyAscii)
 {
-    if (KeyAscii != CodeBackspace && KeyAscii != CodeEnter && (KeyAscii < '0' || KeyAscii > '9'))
+    if (KeyAscii != KeyCode::Backspace && KeyAscii != KeyCode::Enter
+        && (KeyAscii < '0' || KeyAscii > '9'))
         KeyAscii = 0;
     return KeyAscii;
 }

@@ -47,7 +47,6 @@ public:
     QLineEdit *CmdCommandLine;
 
 private:
-    QGroupBox *m_frame;
     PageContext &m_context;
     OutputTerminal *m_terminal;
 };

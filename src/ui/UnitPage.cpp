@@ -1,5 +1,6 @@
 #include "UnitPage.h"
 
+#include "CommandButton.h"
 #include "Look.h"
 #include "PageContext.h"
 #include "Twips.h"
@@ -36,31 +37,21 @@ QPixmap designPicture()
     return QPixmap::fromImage(picture);
 }
 
-QPushButton *button(const QString &caption, const char *name, const QRect &geometry, QWidget *frame)
-{
-    auto *b = new QPushButton(caption, frame);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setFont(Look::defaultFont());
-    return b;
-}
-
 } // namespace
 
 UnitPage::UnitPage(QGroupBox *frame, QComboBox *baudList, PageContext &context)
-    : m_frame(frame)
-    , lstBaud(baudList)
+    : lstBaud(baudList)
     , m_context(context)
     , m_sizeGroup(new QButtonGroup(this))
     , m_fetch(context.link, context.messages, context.programFolder, context.imageBitmapRef,
               [this](const QImage &picture) { showPicture(picture); })
 {
-    cmdDwnldPicSer = button(QStringLiteral("Get Pic UART"), "cmdDwnldPicSer",
-                            twipsRect(240, 360, 1455, 375), frame);
-    cmdDwnldPic = button(QStringLiteral("Get Pic SPI"), "cmdDwnldPic",
-                         twipsRect(240, 840, 1455, 375), frame);
-    cmdZorReset = button(QStringLiteral("SPI Send Reset"), "cmdZorReset",
-                         twipsRect(240, 1320, 1455, 375), frame);
+    cmdDwnldPicSer = CommandButton::add(frame, "cmdDwnldPicSer", QStringLiteral("Get Pic UART"),
+                                        twipsRect(240, 360, 1455, 375));
+    cmdDwnldPic = CommandButton::add(frame, "cmdDwnldPic", QStringLiteral("Get Pic SPI"),
+                                     twipsRect(240, 840, 1455, 375));
+    cmdZorReset = CommandButton::add(frame, "cmdZorReset", QStringLiteral("SPI Send Reset"),
+                                     twipsRect(240, 1320, 1455, 375));
 
     Label19 = new QLabel(QStringLiteral("SPI SIZE SETTINGS"), frame);
     Label19->setObjectName(QStringLiteral("Label19"));

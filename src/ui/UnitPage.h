@@ -36,7 +36,6 @@ public:
     void DownLoadPicSPI();
     void DownLoadPicCmd12();
     void DownLoadPicUART();
-    QString picturePath() const { return m_fetch.filePath(); }
 
     QLabel *Label19;
     std::array<QRadioButton *, OptionCount> Option1;
@@ -60,7 +59,6 @@ private:
     void sendSetting(const QString &command);
     void showPicture(const QImage &picture);
 
-    QGroupBox *m_frame;
     QComboBox *lstBaud;
     PageContext &m_context;
     QButtonGroup *m_sizeGroup;
