@@ -72,6 +72,7 @@ private slots:
     void activationWithoutBoardShowsNothing();
     void reclickRules_data();
     void reclickRules();
+    void rightClickOnTheChosenTabDoesNothing();
     void informationChosenWhileReadOutRunsReadsAgainAfterIt();
     void diskChosenWhileReadOutRunsIsRepointedAgainAfterIt();
     void closingEndsTheRunningReadOutAndDropsWaitingOnes();
@@ -191,6 +192,21 @@ void TestWindowShell::reclickRules()
     QVERIFY(f.window.Frame1[tab - 1]->isVisible());
     QCOMPARE(f.window.curTab(), tab);
     QCOMPARE(f.board.commands(), boardReadAgain ? bytesOf(ReadOut) : QList<QByteArray>());
+}
+
+void TestWindowShell::rightClickOnTheChosenTabDoesNothing()
+{
+    WindowFixture f;
+    QVERIFY(f.loadAndShow());
+    f.clickTab(3);
+    f.board.clearReceived();
+    HideCounter counter(f.window.Frame1[2]);
+
+    QTabBar *bar = f.window.TabStrip1->tabBar();
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(2).center());
+    settleEvents();
+    QCOMPARE(counter.hides, 0);
+    QCOMPARE(f.board.commands(), QList<QByteArray>());
 }
 
 void TestWindowShell::informationChosenWhileReadOutRunsReadsAgainAfterIt()

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTabWidget>
@@ -121,9 +122,11 @@ MainWindow::MainWindow(UsbBackend *backend, MessageSink *messages, const QString
     for (QGroupBox *frame : Frame1)
         frame->raise();
 
-    // A click on the tab already chosen reaches the handler too.
+    // A click on the tab already chosen reaches the handler too; the strip reports presses of
+    // every mouse button, but only the left one clicks.
+    TabStrip1->tabBar()->installEventFilter(this);
     connect(TabStrip1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index == TabStrip1->currentIndex())
+        if (m_tabPressButton == Qt::LeftButton && index == TabStrip1->currentIndex())
             TabStrip1_Click();
     });
     connect(TabStrip1, &QTabWidget::currentChanged, this, [this] { TabStrip1_Click(); });
@@ -193,6 +196,13 @@ void MainWindow::TabStrip1_Click()
         m_actions.run([this] { m_informationPage->ReadUnitInfo(); });
     if (TabStrip1->currentIndex() + 1 == TabDisk)
         m_diskPage->repoint();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TabStrip1->tabBar() && event->type() == QEvent::MouseButtonPress)
+        m_tabPressButton = static_cast<QMouseEvent *>(event)->button();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

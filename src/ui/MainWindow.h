@@ -69,6 +69,7 @@ public:
     QLabel *Label17;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -90,6 +91,7 @@ private:
     PageContext m_context;
     bool m_activated = false;
     bool m_activationPosted = false;
+    Qt::MouseButton m_tabPressButton = Qt::NoButton;
 
     std::unique_ptr<UnitPage> m_unitPage;
     std::unique_ptr<DiskPage> m_diskPage;
