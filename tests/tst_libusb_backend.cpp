@@ -241,7 +241,7 @@ void TestLibusbBackend::attachAndBind()
     QCOMPARE(l.load(), 0);
 
     QCOMPARE(l.view.stateText, QStringLiteral("USB OK"));
-    QCOMPARE(l.view.stateColour, BoardLink::ColourGreen);
+    QCOMPARE(l.view.stateColour, 0x00FF00u);
     QCOMPARE(l.view.caption, QStringLiteral("TorvelEVM Full V1.27"));
     QVERIFY2(l.messages.texts.isEmpty(), qPrintable(l.messages.texts.join('\n')));
     QCOMPARE(l.link->endpointsOk(), endpointsOk);
@@ -347,7 +347,7 @@ void TestLibusbBackend::removalDuringAWait()
     QVERIFY(wall.elapsed() >= 1500);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(l.view.stateText, QStringLiteral("USB OFF"));
-    QCOMPARE(l.view.stateColour, BoardLink::ColourRed);
+    QCOMPARE(l.view.stateColour, 0x0000FFu);
     QCOMPARE(l.view.caption, QStringLiteral("Morlin No Unit Full V1.27"));
     QVERIFY(l.messages.texts.isEmpty());
     // Every transfer came back and the device was closed.

@@ -145,15 +145,15 @@ bool BoardLink::USBState(qint16 state)
 {
     switch (state) {
     case StateOk:
-        m_view->showLinkState(LoadResString(LangBase + StringOk), ColourGreen);
+        m_view->showLinkState(LoadResString(LangBase + StringOk), Bgr::Green);
         USBOk = true;
         break;
     case StateOff:
-        m_view->showLinkState(LoadResString(LangBase + StringOff), ColourRed);
+        m_view->showLinkState(LoadResString(LangBase + StringOff), Bgr::Red);
         USBOk = false;
         break;
     case StateBusy:
-        m_view->showLinkState(LoadResString(LangBase + StringBusy), ColourLightRed);
+        m_view->showLinkState(LoadResString(LangBase + StringBusy), Bgr::LightRed);
         USBOk = false;
         break;
     default:

@@ -34,10 +34,6 @@ public:
     static constexpr qint16 StateOff = 2;
     static constexpr qint16 StateBusy = 3;
 
-    static constexpr quint32 ColourGreen = 0x00FF00;
-    static constexpr quint32 ColourRed = 0x0000FF;
-    static constexpr quint32 ColourLightRed = 0x8080FF;
-
     // The texts DownLoadCommand returns when it cannot send; all that begin with "FAIL"
     // tell the caller that no answer came.
     static const QString NoUsbText;

@@ -3,6 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
+// Colours as 0x00BBGGRR values.
+namespace Bgr {
+inline constexpr quint32 Green = 0x00FF00;
+inline constexpr quint32 Red = 0x0000FF;
+inline constexpr quint32 LightRed = 0x8080FF;
+} // namespace Bgr
+
 // What the board link shows in the window: the status box, the caption and the board boxes.
 class LinkView
 {

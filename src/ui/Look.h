@@ -1,5 +1,7 @@
 #pragma once
 
+#include <link/LinkSeams.h>
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -12,9 +14,9 @@ class QWidget;
 namespace Look {
 
 inline constexpr quint32 Black = 0x000000;
-inline constexpr quint32 Green = 0x00FF00;
-inline constexpr quint32 Red = 0x0000FF;
-inline constexpr quint32 LightRed = 0x8080FF;
+inline constexpr quint32 Green = Bgr::Green;
+inline constexpr quint32 Red = Bgr::Red;
+inline constexpr quint32 LightRed = Bgr::LightRed;
 inline constexpr quint32 MenuColour = 0x80000004;
 inline constexpr quint32 WindowColour = 0x80000005;
 inline constexpr quint32 ButtonFaceColour = 0x8000000F;
