@@ -39,21 +39,6 @@ double roundTrips(BoardLink &link, const char *road)
     return perSecond;
 }
 
-void timedOutWait(BoardLink &link)
-{
-    link.setReplyTimeout(std::chrono::seconds(2));
-    QElapsedTimer wall;
-    const double cpuBefore = cpuSeconds();
-    wall.start();
-    const QString text = link.DownLoadCommand(QStringLiteral("C:99"));
-    const double wallSeconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("libusb, silent board: result \"%s\", wall %.3f s, CPU of the whole process "
-                "%.4f s (%.2f %% of wall)\n",
-                qPrintable(text), wallSeconds, cpu, 100.0 * cpu / wallSeconds);
-    link.setReplyTimeout(BoardLink::ReplyTimeout);
-}
-
 // The emulated bus works only with umockdev's preload library in place.
 void runUnderUmockdev(char *argv[])
 {
@@ -103,7 +88,9 @@ int main(int argc, char *argv[])
             std::printf("the emulated board did not attach\n");
             return 1;
         }
-        timedOutWait(link);
+        link.setReplyTimeout(std::chrono::seconds(2));
+        printTimedOutWait(link, "timed-out wait, libusb and the emulated board");
+        link.setReplyTimeout(BoardLink::ReplyTimeout);
         viaLibusb = roundTrips(link, "libusb");
     }
 

@@ -17,21 +17,6 @@
 
 namespace {
 
-void timedOutWait(BoardLink &link, SimulatedBoard &board)
-{
-    board.setSilent("C:99");
-    QElapsedTimer wall;
-    const double cpuBefore = cpuSeconds();
-    wall.start();
-    const QString text = link.DownLoadCommand(QStringLiteral("C:99"));
-    const double wallSeconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("timed-out wait: result \"%s\", wall %.3f s, CPU %.4f s (%.2f %% of wall; goal "
-                "under 1 %%)\n",
-                qPrintable(text), wallSeconds, cpu, 100.0 * cpu / wallSeconds);
-    std::fflush(stdout);
-}
-
 double linkRoundTrips(BoardLink &link, int count)
 {
     QElapsedTimer wall;
@@ -59,7 +44,8 @@ int main(int argc, char *argv[])
     BoardLink link(&board, &view, &messages);
     link.Load(folder.path());
 
-    timedOutWait(link, board);
+    board.setSilent("C:99");
+    printTimedOutWait(link, "timed-out wait, simulated board");
 
     constexpr int RoundTrips = 20000;
     const double viaLink = linkRoundTrips(link, RoundTrips);

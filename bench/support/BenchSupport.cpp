@@ -8,12 +8,28 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <cstdio>
+
 double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void printTimedOutWait(BoardLink &link, const char *label)
+{
+    QElapsedTimer wall;
+    const double cpuBefore = cpuSeconds();
+    wall.start();
+    const QString text = link.DownLoadCommand(QStringLiteral("C:99"));
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("%s: result \"%s\", wall %.3f s, CPU of the whole process %.4f s (%.2f %% of "
+                "wall; goal under 1 %%)\n",
+                label, qPrintable(text), wallSeconds, cpu, 100.0 * cpu / wallSeconds);
+    std::fflush(stdout);
 }
 
 double bareRoundTrips(SimulatedBoard &board, const QByteArray &command, int count)
