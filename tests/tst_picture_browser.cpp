@@ -427,6 +427,8 @@ void TestPictureBrowser::labelsLieOverThePicture()
     QVERIFY(label->font().bold());
     QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
     QCOMPARE(label->wordWrap(), wrap);
+    // A file name such as "<b>…" is shown as it stands, not read as markup.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(!label->autoFillBackground());
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
     const QObjectList stack = frame->children();

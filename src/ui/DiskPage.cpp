@@ -41,6 +41,8 @@ QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
     label->setAutoFillBackground(false);
     label->setAlignment(design.alignment);
     label->setWordWrap(design.wrap);
+    // File names are shown as they stand, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
