@@ -3,13 +3,16 @@
 
 #include <ui/ExternFunct.h>
 #include <ui/MainWindow.h>
+#include <ui/MessageBoxes.h>
 #include <ui/Twips.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +46,7 @@ private slots:
     void plugAndPlayNotificationIsOnAfterLoad_data();
     void plugAndPlayNotificationIsOnAfterLoad();
     void stringTableAndPictures();
+    void messageBoxShowsItsTextAsItStands();
 };
 
 void TestStartup::windowLooksAsDesigned()
@@ -150,6 +154,31 @@ void TestStartup::stringTableAndPictures()
     const QPixmap icon(ResourcePicturePath(109));
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(ResourcePicturePath(102), QString());
+}
+
+void TestStartup::messageBoxShowsItsTextAsItStands()
+{
+    MessageBoxes boxes;
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QList<QAbstractButton *> buttons;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            buttons = box->buttons();
+            box->accept();
+        }
+    });
+    // An answer of the board that looks like markup.
+    boxes.showMessage(QStringLiteral("FAIL<b>bold</b>"));
+
+    QCOMPARE(title, QStringLiteral("TorvelEVM"));
+    QCOMPARE(text, QStringLiteral("FAIL<b>bold</b>"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(buttons.size(), 1);
 }
 
 QTEST_MAIN(TestStartup)
