@@ -3,6 +3,7 @@
 #include "Ansi.h"
 
 #include <resources/StringTable.h>
+#include <usbio/BoardEndpoints.h>
 #include <usbio/UsbBackend.h>
 
 #include <QCoreApplication>
@@ -15,14 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr quint8 DownloadEndpoint = 0x06;
-constexpr quint8 CommandEndpoint = 0x02;
-constexpr quint8 AlternateCommandEndpoint = 0x01;
-constexpr quint8 AnswerEndpoint = 0x82;
-constexpr quint8 AlternateAnswerEndpoint = 0x81;
-constexpr quint8 DataOutEndpoint = 0x04;
-constexpr quint8 DataInEndpoint = 0x84;
 
 constexpr int StringOff = 81;
 constexpr int StringBusy = 82;
@@ -202,26 +195,26 @@ void BoardLink::OpenEndpoints()
 {
     EndpointsOK = 0;
     if (USBState(StateAsk)) {
-        USBPipeDWNLD->BindEndpoint(DownloadEndpoint, StatusOUT);
+        USBPipeDWNLD->BindEndpoint(BoardEndpoints::Download, StatusOUT);
         // A board in download mode offers nothing else to bind.
         if (StatusOUT != StatusSuccess) {
             EndpointsOK = 1;
-            USBPipeOUT->BindEndpoint(CommandEndpoint, StatusOUT);
+            USBPipeOUT->BindEndpoint(BoardEndpoints::Command, StatusOUT);
             if (StatusOUT == StatusSuccess) {
-                USBPipeIN->BindEndpoint(AnswerEndpoint, StatusIN);
+                USBPipeIN->BindEndpoint(BoardEndpoints::Answer, StatusIN);
                 ShowUSBError(StatusIN);
-                USBPipeFileOUT->BindEndpoint(DataOutEndpoint, StatusFileOUT);
+                USBPipeFileOUT->BindEndpoint(BoardEndpoints::DataOut, StatusFileOUT);
                 ShowUSBError(StatusFileOUT);
-                USBPipeFileIN->BindEndpoint(DataInEndpoint, StatusFileIN);
+                USBPipeFileIN->BindEndpoint(BoardEndpoints::DataIn, StatusFileIN);
                 ShowUSBError(StatusFileIN);
                 StartReadingIN();
                 StartReadingFileIN();
             } else {
-                USBPipeOUT->BindEndpoint(AlternateCommandEndpoint, StatusOUT);
+                USBPipeOUT->BindEndpoint(BoardEndpoints::AlternateCommand, StatusOUT);
                 if (StatusOUT == StatusSuccess) {
-                    USBPipeIN->BindEndpoint(AnswerEndpoint, StatusIN);
+                    USBPipeIN->BindEndpoint(BoardEndpoints::Answer, StatusIN);
                     if (StatusIN != StatusSuccess)
-                        USBPipeIN->BindEndpoint(AlternateAnswerEndpoint, StatusIN);
+                        USBPipeIN->BindEndpoint(BoardEndpoints::AlternateAnswer, StatusIN);
                     if (StatusIN == StatusSuccess)
                         StartReadingIN();
                 }

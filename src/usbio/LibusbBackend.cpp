@@ -1,5 +1,7 @@
 #include "LibusbBackend.h"
 
+#include "BoardEndpoints.h"
+
 #include <QMetaObject>
 #include <QRegularExpression>
 
@@ -16,11 +18,6 @@ constexpr quint32 LibusbStatusBase = 0xE000A200u;
 constexpr int LibusbErrorLast = 99;
 
 constexpr quint8 VendorSpecificClass = 0xFF;
-constexpr quint8 CommandEndpoint = 0x02;
-constexpr quint8 AlternateCommandEndpoint = 0x01;
-constexpr quint8 AnswerEndpoint = 0x82;
-constexpr quint8 AlternateAnswerEndpoint = 0x81;
-constexpr quint8 DownloadEndpoint = 0x06;
 
 // The helper thread sleeps in libusb until there is work; this only bounds one call.
 constexpr int EventWaitSeconds = 60;
@@ -58,9 +55,9 @@ bool fitsEndpointPlan(const libusb_interface_descriptor &setting)
         }
         return false;
     };
-    return ((has(CommandEndpoint) || has(AlternateCommandEndpoint))
-            && (has(AnswerEndpoint) || has(AlternateAnswerEndpoint)))
-           || has(DownloadEndpoint);
+    return ((has(BoardEndpoints::Command) || has(BoardEndpoints::AlternateCommand))
+            && (has(BoardEndpoints::Answer) || has(BoardEndpoints::AlternateAnswer)))
+           || has(BoardEndpoints::Download);
 }
 
 // Calls `visit` for every setting of every interface of the configuration until it says true.

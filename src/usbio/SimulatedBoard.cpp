@@ -1,5 +1,6 @@
 #include "SimulatedBoard.h"
 
+#include "BoardEndpoints.h"
 #include "SimulatedCamera.h"
 
 #include <QPointer>
@@ -9,11 +10,6 @@
 #include <utility>
 
 namespace {
-
-constexpr quint8 CommandEndpoint = 0x02;
-constexpr quint8 AlternateCommandEndpoint = 0x01;
-constexpr quint8 AnswerEndpoint = 0x82;
-constexpr quint8 AlternateAnswerEndpoint = 0x81;
 
 constexpr QByteArrayView ReplyHeader("OK :");
 
@@ -78,7 +74,8 @@ public:
             if (m_present) {
                 status = StatusSuccess;
                 m_received[address].append(data);
-                if (address == CommandEndpoint || address == AlternateCommandEndpoint)
+                if (address == BoardEndpoints::Command
+                    || address == BoardEndpoints::AlternateCommand)
                     answer(data);
             }
             if (m_cancelEpoch.value(address) == epoch)
@@ -143,8 +140,9 @@ private:
         const std::optional<SimulatedBoard::Reply> reply = m_owner->replyTo(commandText(block));
         if (!reply)
             return;
-        const quint8 endpoint
-            = hasEndpoint(AnswerEndpoint) ? AnswerEndpoint : AlternateAnswerEndpoint;
+        const quint8 endpoint = hasEndpoint(BoardEndpoints::Answer)
+                                    ? BoardEndpoints::Answer
+                                    : BoardEndpoints::AlternateAnswer;
         if (!hasEndpoint(endpoint))
             return;
         QTimer::singleShot(reply->delayMs, m_owner, [this, self = weak(), endpoint, reply] {
@@ -350,8 +348,8 @@ QList<QByteArray> SimulatedBoard::received(quint8 endpoint, int number) const
 QList<QByteArray> SimulatedBoard::commands(int number) const
 {
     QList<QByteArray> texts;
-    for (const QByteArray &block :
-         received(CommandEndpoint, number) + received(AlternateCommandEndpoint, number))
+    for (const QByteArray &block : received(BoardEndpoints::Command, number)
+                                       + received(BoardEndpoints::AlternateCommand, number))
         texts.append(commandText(block));
     return texts;
 }
