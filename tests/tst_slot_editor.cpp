@@ -118,41 +118,52 @@ void TestSlotEditor::enter_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QString>("boxAfter");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("message");
     const QString digits = QStringLiteral("0123456789ABCDEF");
     QTest::newRow("start text fails at position 2")
         << "CLICK ON COMMAND" << true << QByteArray() << "CLICK ON COMMAND"
-        << "";
+        << "" << QString();
     QTest::newRow("sixteen digits are sent")
-        << digits << false << QByteArray("C:070123456789ABCDEF") << digits << digits;
+        << digits << false << QByteArray("C:070123456789ABCDEF") << digits << digits << QString();
     QTest::newRow("fifteen digits")
-        << digits.left(15) << true << QByteArray() << digits.left(15) << "";
+        << digits.left(15) << true << QByteArray() << digits.left(15) << "" << QString();
     QTest::newRow("twenty: the last four go untested")
         << digits + " :!Z" << false << QByteArray("C:070123456789ABCDEF :!Z") << digits + " :!Z"
-        << digits + " :!Z";
+        << digits + " :!Z" << QString();
     QTest::newRow("a to f pass and go out in upper case")
         << "0123456789abcdef x" << false << QByteArray("C:070123456789ABCDEF X") << digits + " X"
-        << digits + " X";
+        << digits + " X" << QString();
     QTest::newRow("blank among the sixteen")
         << "0123456 89ABCDEF" << true << QByteArray() << "0123456 89ABCDEF"
-        << "";
+        << "" << QString();
     // The characters next to "0" to "9" and "A" to "F" in the code table.
     QTest::newRow("slash before 0")
         << "/123456789ABCDEF" << true << QByteArray() << "/123456789ABCDEF"
-        << "";
+        << "" << QString();
     QTest::newRow("colon after 9")
         << "0123456789ABCDE:" << true << QByteArray() << "0123456789ABCDE:"
-        << "";
+        << "" << QString();
     QTest::newRow("at sign before A")
         << "01234567@9ABCDEF" << true << QByteArray() << "01234567@9ABCDEF"
-        << "";
+        << "" << QString();
     QTest::newRow("letter beyond F")
         << "0123456789ABCDEG" << true << QByteArray() << "0123456789ABCDEG"
-        << "";
+        << "" << QString();
     QTest::newRow("empty") << "" << true << QByteArray() << ""
-                           << "";
+                           << "" << QString();
     const QString longest = digits + QString(108, u'7');
     QTest::newRow("124 characters fill the block")
-        << longest << false << QByteArray("C:07") + longest.toLatin1() << longest << longest;
+        << longest << false << QByteArray("C:07") + longest.toLatin1() << longest << longest
+        << QString();
+    QTest::newRow("euro sign after the sixteen has a single-byte code")
+        << digits + QStringLiteral("\u20AC") << false << QByteArray("C:070123456789ABCDEF\x80")
+        << digits + QStringLiteral("\u20AC") << digits + QStringLiteral("\u20AC") << QString();
+    // Refused in a box that names the character, as the command line refuses it.
+    const QString cyrillic = digits + QStringLiteral("\u20AC\u0436");
+    QTest::newRow("a character without a single-byte code is refused")
+        << cyrillic << false << QByteArray() << cyrillic << QString()
+        << QStringLiteral(
+               "The command holds \"\u0436\", a character that cannot be sent to the board.");
 }
 
 void TestSlotEditor::enter()
@@ -162,15 +173,18 @@ void TestSlotEditor::enter()
     QFETCH(QByteArray, sent);
     QFETCH(QString, boxAfter);
     QFETCH(QString, answer);
+    QFETCH(QString, message);
     Editor e;
-    e.editor().retString->setText(QString());
+    const QString earlier = QStringLiteral("earlier answer");
+    e.editor().retString->setText(earlier);
     e.enter(text);
     QCOMPARE(backColour(e.entry()), red ? Red : windowColour());
     QCOMPARE(e.board.received(0x02),
              sent.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{block(sent)});
     QCOMPARE(e.entry()->text(), boxAfter);
-    QCOMPARE(e.editor().retString->text(), answer);
-    QVERIFY(e.messages.texts.isEmpty());
+    // Nothing sent leaves the return box as it was.
+    QCOMPARE(e.editor().retString->text(), sent.isEmpty() ? earlier : answer);
+    QCOMPARE(e.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void TestSlotEditor::labelClickPicksUpItsSlot_data()
@@ -292,14 +306,6 @@ void TestSlotEditor::returnBoxShowsWhatTheCommandReturned()
         e.window.link().setReplyTimeout(30ms);
         e.enter(QStringLiteral("0123456789ABCDEF"));
         QCOMPARE(e.editor().retString->text(), QStringLiteral("FAIL"));
-    }
-    {
-        // A character that has no single-byte code cannot go into the block: nothing is sent.
-        Editor e;
-        e.enter(QStringLiteral("0123456789ABCDEF\u03A9"));
-        QVERIFY(e.board.commands().isEmpty());
-        QVERIFY(e.editor().retString->text().startsWith(QStringLiteral("FAIL")));
-        QCOMPARE(backColour(e.entry()), windowColour());
     }
     {
         Editor e(false);

@@ -374,6 +374,23 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
     return answered ? text : QStringLiteral("FAIL") + text;
 }
 
+QString BoardLink::whyNotSendable(const QString &command)
+{
+    if (command.size() > CommandBlockSize)
+        return QStringLiteral("The command has %1 characters; a command has at most %2.")
+            .arg(command.size())
+            .arg(CommandBlockSize);
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        if (!textToAnsi(QStringView(command).sliced(i, 1))) {
+            const qsizetype length = command.at(i).isHighSurrogate() ? 2 : 1;
+            return QStringLiteral("The command holds \"%1\", a character that cannot be sent to "
+                                  "the board.")
+                .arg(command.mid(i, length));
+        }
+    }
+    return {};
+}
+
 void BoardLink::abandonWaits()
 {
     m_abandoned = true;

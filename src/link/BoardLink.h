@@ -61,6 +61,9 @@ public:
     void USBDevice_PnPRemoveNotification(USBIOCOMObject *Obj);
 
     QString DownLoadCommand(const QString &CmdStr);
+    // Why a command text cannot go into one command block, in words for a message box that
+    // names the offending character; empty when it can.
+    static QString whyNotSendable(const QString &command);
     // Starts continuous writing of FileTxBuffer on the data-out pipe.
     void SendFile();
 

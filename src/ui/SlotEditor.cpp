@@ -125,6 +125,11 @@ void SlotEditor::cmdEntry_KeyPress(qint16 &KeyAscii)
 
     // The text as it is now goes out, also when the send has to wait for a running command.
     const QString command = WriteCommand + text;
+    // Said in a box of its own: the narrow return box would show only the end of it.
+    if (const QString reason = BoardLink::whyNotSendable(command); !reason.isEmpty()) {
+        m_context.messages.showMessage(reason);
+        return;
+    }
     m_context.actions.run(
         [this, command] { Look::setBoxText(retString, m_context.link.DownLoadCommand(command)); });
 }

@@ -8,7 +8,6 @@
 #include "Twips.h"
 
 #include <link/ActionQueue.h>
-#include <link/Ansi.h>
 #include <link/BoardLink.h>
 #include <resources/StringTable.h>
 
@@ -23,24 +22,6 @@ namespace {
 
 constexpr int StringWrongEndpoints = 105;
 const QString CommandPrefix = QStringLiteral("C:");
-
-// Why a typed command cannot go into a command block, or an empty text when it can.
-QString whyNotSendable(const QString &command)
-{
-    if (command.size() > BoardLink::CommandBlockSize)
-        return QStringLiteral("The command has %1 characters; a command has at most %2.")
-            .arg(command.size())
-            .arg(BoardLink::CommandBlockSize);
-    for (qsizetype i = 0; i < command.size(); ++i) {
-        if (!textToAnsi(QStringView(command).sliced(i, 1))) {
-            const qsizetype length = command.at(i).isHighSurrogate() ? 2 : 1;
-            return QStringLiteral("The command holds \"%1\", a character that cannot be sent to "
-                                  "the board.")
-                .arg(command.mid(i, length));
-        }
-    }
-    return {};
-}
 
 QLineEdit *addTextBox(QWidget *frame, const char *name, const QString &text, const QRect &place,
                       const QFont &font)
@@ -144,7 +125,7 @@ void TestPage::CmdCommandLine_KeyPress(qint16 &KeyAscii)
     // The text as typed, taken now: a send that has to wait for a running command sends what
     // the user had when pressing Enter.
     const QString command = CmdCommandLine->text();
-    if (const QString reason = whyNotSendable(command); !reason.isEmpty()) {
+    if (const QString reason = BoardLink::whyNotSendable(command); !reason.isEmpty()) {
         m_context.messages.showMessage(reason);
         return;
     }
