@@ -56,6 +56,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<UsbBackend> backend;
     if (parser.isSet(simulated)) {
         auto board = std::make_unique<SimulatedBoard>(BoardLink::BoardInterfaceGuid);
+        board->setKeepReceived(false);
         board->plugIn();
         board->camera().setPicture(simulatedCameraPicture());
         backend = std::move(board);

@@ -96,6 +96,7 @@ int main(int argc, char *argv[])
 
     SimulatedBoard simulated(BoardLink::BoardInterfaceGuid);
     simulated.setAnswer("C:20", "ready");
+    simulated.setKeepReceived(false);
     simulated.plugIn();
     BoardLink link(&simulated, &view, &messages);
     link.Load(folder.path());

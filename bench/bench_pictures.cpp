@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
     UnitPage &page = w.window.unitPage();
 
     SimulatedBoard bareBoard(BoardLink::BoardInterfaceGuid);
+    bareBoard.setKeepReceived(false);
     bareBoard.plugIn();
     bareBoard.camera().setPicture(picture);
 

@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir folder;
     SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    board.setKeepReceived(false);
     board.plugIn();
     CountingMessages messages;
     MainWindow window(&board, &messages, folder.path());

@@ -36,6 +36,7 @@ int main(int argc, char *argv[])
     LangBase = 100;
     QTemporaryDir folder;
     SimulatedBoard board(BoardLink::BoardInterfaceGuid);
+    board.setKeepReceived(false);
     board.plugIn();
     // An answer of the header alone, so that both round trips carry the same bytes.
     board.setAnswer("C:20", {});
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     const double viaLink = linkRoundTrips(link, RoundTrips);
     // A board of its own: the link's answer pipe would take the answers of this one.
     SimulatedBoard bareBoard(BoardLink::BoardInterfaceGuid);
+    bareBoard.setKeepReceived(false);
     bareBoard.plugIn();
     bareBoard.setAnswer("C:20", {});
     const double bare = RoundTrips / bareRoundTrips(bareBoard, "C:20", RoundTrips);

@@ -61,6 +61,7 @@ private slots:
     void failedWriteStatusIsShownAndWritingGoesOn();
     void failedRequeueEndsWriting();
     void writeCompleteOutsideATransactionQueuesNothing();
+    void simulatedBoardKeepsWhatItReceivedOnlyWhenAsked();
 };
 
 void TestTransaction::answersBecomeText_data()
@@ -302,6 +303,24 @@ void TestTransaction::writeCompleteOutsideATransactionQueuesNothing()
     QVERIFY(t.messages.texts.isEmpty());
     // The download pipe's user id is set only for a block it queues.
     QCOMPARE(t.link.dwnldUserId(), 0);
+}
+
+void TestTransaction::simulatedBoardKeepsWhatItReceivedOnlyWhenAsked()
+{
+    // The tool's own simulated board keeps nothing, so a long session does not pile up blocks;
+    // it answers all the same.
+    Transaction t;
+    t.board.setKeepReceived(false);
+    QVERIFY(t.board.received(0x02).isEmpty());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("270B0A40"));
+    settleEvents();
+    QVERIFY(t.board.received(0x02).isEmpty());
+
+    t.board.setKeepReceived(true);
+    QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:21")), QStringLiteral("2.05"));
+    settleEvents();
+    QCOMPARE(t.board.received(0x02), QList<QByteArray>{block("C:21")});
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -73,7 +73,8 @@ public:
             UsbStatus status = StatusDeviceRemoved;
             if (m_present) {
                 status = StatusSuccess;
-                m_received[address].append(data);
+                if (m_owner->m_keepReceived)
+                    m_received[address].append(data);
                 if (address == BoardEndpoints::Command
                     || address == BoardEndpoints::AlternateCommand)
                     answer(data);
@@ -358,6 +359,13 @@ void SimulatedBoard::clearReceived()
 {
     for (const auto &device : m_boards)
         device->clearReceived();
+}
+
+void SimulatedBoard::setKeepReceived(bool keep)
+{
+    m_keepReceived = keep;
+    if (!keep)
+        clearReceived();
 }
 
 void SimulatedBoard::failOperation(UsbOp op, UsbStatus status, const QString &objectName,

@@ -79,6 +79,9 @@ public:
     // The command blocks received, as texts without the trailing blanks.
     QList<QByteArray> commands(int board = 0) const;
     void clearReceived();
+    // Whether buffers written to the board are kept for received() and commands(): tests read
+    // them, while a long session of the tool would only pile them up.
+    void setKeepReceived(bool keep);
 
     // Makes `op` report `status`, on the named object or (empty name) on any.
     void failOperation(UsbOp op, UsbStatus status, const QString &objectName = {},
@@ -121,6 +124,7 @@ private:
     QByteArray m_softwareVersion = QByteArrayLiteral("2.05");
     QHash<quint8, QByteArray> m_slots;
     std::unique_ptr<SimulatedCamera> m_camera;
+    bool m_keepReceived = true;
     bool m_writeCompleteFirst = false;
     int m_startFailure = 0;
 };
