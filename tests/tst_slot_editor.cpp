@@ -69,6 +69,8 @@ private slots:
     void enter();
     void labelClickPicksUpItsSlot_data();
     void labelClickPicksUpItsSlot();
+    void onlyALeftClickOverTheLabelPicksUp_data();
+    void onlyALeftClickOverTheLabelPicksUp();
     void pickedUpFailAndEmptySlotsTurnRed();
     void redStaysUntilTheNextKey_data();
     void redStaysUntilTheNextKey();
@@ -199,6 +201,39 @@ void TestSlotEditor::labelClickPicksUpItsSlot()
     e.clickLabel(label);
     QCOMPARE(e.entry()->text(), QStringLiteral("FEEDC0DE12345678"));
     QCOMPARE(e.editor().retString->text(), QStringLiteral("kept"));
+    QVERIFY(e.board.commands().isEmpty());
+}
+
+void TestSlotEditor::onlyALeftClickOverTheLabelPicksUp_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("releasedOutside");
+    QTest::addColumn<bool>("picksUp");
+    QTest::newRow("left, let go over the label") << int(Qt::LeftButton) << false << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false << false;
+    QTest::newRow("left, let go outside the label") << int(Qt::LeftButton) << true << false;
+}
+
+void TestSlotEditor::onlyALeftClickOverTheLabelPicksUp()
+{
+    QFETCH(int, button);
+    QFETCH(bool, releasedOutside);
+    QFETCH(bool, picksUp);
+    Editor e;
+    e.board.setSlotValue(0x09, "0123456789ABCDEF");
+    e.clickTab(3);
+    e.board.clearReceived();
+    QLabel *label = e.label(QStringLiteral("cmd09"));
+
+    // The release goes to the label the press was made on, wherever the mouse is let go.
+    const auto pressed = Qt::MouseButton(button);
+    QTest::mousePress(label, pressed, {}, QPoint(5, 5));
+    QTest::mouseRelease(label, pressed, {},
+                        releasedOutside ? QPoint(label->width() + 5, 5) : QPoint(5, 5));
+
+    QCOMPARE(e.entry()->text(),
+             picksUp ? QStringLiteral("0123456789ABCDEF") : QStringLiteral("CLICK ON COMMAND"));
     QVERIFY(e.board.commands().isEmpty());
 }
 
