@@ -75,6 +75,8 @@ private slots:
     void redStaysUntilTheNextKey_data();
     void redStaysUntilTheNextKey();
     void everyKeyReachesTheBox();
+    void controlChords_data();
+    void controlChords();
     void boxHoldsAtMost124Characters();
     void returnBoxShowsWhatTheCommandReturned();
     void enterDuringASendIsSentAfterIt();
@@ -298,6 +300,32 @@ void TestSlotEditor::everyKeyReachesTheBox()
     QTest::keyClicks(e.entry(), QStringLiteral("c"));
     QCOMPARE(e.entry()->text(), QStringLiteral("12c"));
     QVERIFY(e.board.commands().isEmpty());
+}
+
+void TestSlotEditor::controlChords_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Ctrl+M is Enter") << int(Qt::Key_M) << QList<QByteArray>{"C:070123456789ABCDEF"};
+    QTest::newRow("Ctrl+N is no Enter") << int(Qt::Key_N) << QList<QByteArray>();
+}
+
+void TestSlotEditor::controlChords()
+{
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
+    Editor e;
+    e.enter(QStringLiteral("nope"));
+    QCOMPARE(backColour(e.entry()), Red);
+    e.entry()->setText(QStringLiteral("0123456789ABCDEF"));
+
+    QTest::keyClick(e.entry(), Qt::Key(key), Qt::ControlModifier);
+    settleEvents();
+
+    // A chord gives its control code: the box turns back as for any key, and the text stays.
+    QCOMPARE(backColour(e.entry()), windowColour());
+    QCOMPARE(e.entry()->text(), QStringLiteral("0123456789ABCDEF"));
+    QCOMPARE(e.board.commands(), sent);
 }
 
 void TestSlotEditor::boxHoldsAtMost124Characters()

@@ -65,6 +65,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void otherKeysTypeAsUsual();
+    void controlChords_data();
+    void controlChords();
     void afterRemovalTheCommandLineStillTries();
     void enterDuringACommandIsSentAfterIt();
     void clearEmptiesTheTerminal();
@@ -192,6 +194,29 @@ void TestTerminal::otherKeysTypeAsUsual()
     QTest::keyClick(line, Qt::Key_Enter);
     settleEvents();
     QCOMPARE(c.board.commands(), QList<QByteArray>{"C:21"});
+}
+
+void TestTerminal::controlChords_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Ctrl+M is Enter") << int(Qt::Key_M) << QList<QByteArray>{"C:20"};
+    QTest::newRow("Ctrl+N is no Enter") << int(Qt::Key_N) << QList<QByteArray>();
+}
+
+void TestTerminal::controlChords()
+{
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
+    Console c;
+    QLineEdit *line = c.page().CmdCommandLine;
+    line->setText(QStringLiteral("C:20"));
+
+    QTest::keyClick(line, Qt::Key(key), Qt::ControlModifier);
+    settleEvents();
+
+    QCOMPARE(c.board.commands(), sent);
+    QCOMPARE(line->text(), QStringLiteral("C:20"));
 }
 
 void TestTerminal::afterRemovalTheCommandLineStillTries()
