@@ -309,8 +309,9 @@ void TestTerminal::controlCharactersShowAsOneSymbolEach()
 void TestTerminal::bootFilesOfTheStartFolder()
 {
     QTemporaryDir start;
-    for (const char *name : {"usb_boot_b.bin", "usb_boot_a.bin", "USB_BOOT_C.BIN", "usb_boot_.bin",
-                             "other.bin", "usb_boot_a.txt", "my_usb_boot_a.bin"}) {
+    for (const char *name :
+         {"usb_boot_b.bin", "usb_boot_a.bin", "USB_BOOT_C.BIN", "usb_boot_.bin", "other.bin",
+          "usb_boot_a.txt", "my_usb_boot_a.bin", "usb_boot.bin", "usb_bootloader.bin"}) {
         QFile file(start.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
