@@ -202,6 +202,14 @@ void TestPictureBrowser::selectedFileShowsItsFieldsAndPicture_data()
                                                      "Emergency Button",
                                                      "TAXI-7701-AMSTERDAM_",
                                                      "user text of twenty."};
+    QTest::newRow("nine shows Toplight OFF") << storedName(u'9')
+                                             << QStringList{"SN123456",
+                                                            "00000042",
+                                                            "15/03/2024",
+                                                            "13:45:09",
+                                                            "Toplight OFF",
+                                                            "TAXI-7701-AMSTERDAM_",
+                                                            "user text of twenty."};
     QTest::newRow("letter shows no trigger") << storedName(u'Q')
                                              << QStringList{"SN123456",
                                                             "00000042",
