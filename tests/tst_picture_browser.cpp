@@ -6,7 +6,10 @@
 #include <ui/Twips.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -31,6 +34,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// The ways back to a folder the browser already shows.
+enum Revisit { TabAgain, EnteredAgain, FolderOpenedAgain };
 
 struct Browser : PictureWindow
 {
@@ -82,6 +88,8 @@ private slots:
     void selectedFileShowsItsFieldsAndPicture();
     void fileThatIsNoPictureShowsThePlaceholderSilently();
     void folderChangeEmptiesFiveLabels();
+    void shownFileStaysWhenNothingChanges_data();
+    void shownFileStaysWhenNothingChanges();
     void pageEntryReturnsToTheProgramFolder_data();
     void pageEntryReturnsToTheProgramFolder();
     void driveChangeOpensTheDrivesFolder();
@@ -202,6 +210,14 @@ void TestPictureBrowser::selectedFileShowsItsFieldsAndPicture_data()
                                                      "Emergency Button",
                                                      "TAXI-7701-AMSTERDAM_",
                                                      "user text of twenty."};
+    QTest::newRow("nine shows Toplight OFF") << storedName(u'9')
+                                             << QStringList{"SN123456",
+                                                            "00000042",
+                                                            "15/03/2024",
+                                                            "13:45:09",
+                                                            "Toplight OFF",
+                                                            "TAXI-7701-AMSTERDAM_",
+                                                            "user text of twenty."};
     QTest::newRow("letter shows no trigger") << storedName(u'Q')
                                              << QStringList{"SN123456",
                                                             "00000042",
@@ -277,6 +293,62 @@ void TestPictureBrowser::folderChangeEmptiesFiveLabels()
     QCOMPARE(b.labels(),
              (QStringList{"", "", "", "", "", "TAXI-7701-AMSTERDAM_", "user text of twenty."}));
     QCOMPARE(shownImage(b.page().Image2), placeholderImage());
+}
+
+void TestPictureBrowser::shownFileStaysWhenNothingChanges_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("staysSelected");
+    // Page entry lists the files anew, without a selection, but changes no folder.
+    QTest::newRow("Disk chosen again") << int(TabAgain) << true;
+    QTest::newRow("page entered again from Unit") << int(EnteredAgain) << false;
+    QTest::newRow("current folder opened again") << int(FolderOpenedAgain) << true;
+}
+
+void TestPictureBrowser::shownFileStaysWhenNothingChanges()
+{
+    QFETCH(int, way);
+    QFETCH(bool, staysSelected);
+    Browser b;
+    const QByteArray picture = jpegOfLength(5000, 13);
+    writeFile(QDir(b.programFolder).filePath(storedName()), picture);
+    b.window.TabStrip1->setCurrentIndex(0);
+    b.window.TabStrip1->setCurrentIndex(1);
+    b.select(storedName());
+    const QStringList shown = b.labels();
+    QCOMPARE(shown.at(0), QStringLiteral("SN123456"));
+
+    QTabBar *tabs = b.window.TabStrip1->tabBar();
+    const auto clickTab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    };
+    DirListBox *dir = b.page().Dir1;
+    switch (way) {
+    case TabAgain:
+        clickTab(1);
+        break;
+    case EnteredAgain:
+        clickTab(0);
+        clickTab(1);
+        break;
+    case FolderOpenedAgain: {
+        QCOMPARE(dir->currentItem()->text().trimmed(), QFileInfo(b.programFolder).fileName());
+        const QPoint at = dir->visualItemRect(dir->currentItem()).center();
+        QSignalSpy opened(dir, &QListWidget::itemActivated);
+        // A double click: press and release, then the second press and its release.
+        QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dir->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened.count(), 1);
+        break;
+    }
+    }
+    settleEvents();
+
+    QCOMPARE(dir->path(), b.programFolder);
+    QCOMPARE(b.labels(), shown);
+    QCOMPARE(shownImage(b.page().Image2), decoded(picture));
+    QCOMPARE(b.page().File1->fileName(), staysSelected ? storedName() : QString());
 }
 
 void TestPictureBrowser::pageEntryReturnsToTheProgramFolder_data()

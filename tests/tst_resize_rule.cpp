@@ -6,9 +6,13 @@
 #include <ui/Twips.h>
 #include <ui/UnitPage.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -81,6 +85,8 @@ private slots:
     void nestedNotificationDoesNothing();
     void refusedSizeChangeLaysOutForTheReportedWidth();
     void unstretchedPagesKeepTheirSize();
+    void baudListShowsBelowAShortenedPage_data();
+    void baudListShowsBelowAShortenedPage();
     void picturesKeepTheirPixelsAtEverySize();
 };
 
@@ -238,6 +244,47 @@ void TestResizeRule::unstretchedPagesKeepTheirSize()
         QCOMPARE(w.window.Frame1[4]->size(), twipsSize(12015, 7695));
         QCOMPARE(w.window.lstBaud->geometry(), twipsRect(3600, 6000, 1215, 315));
     }
+}
+
+void TestResizeRule::baudListShowsBelowAShortenedPage_data()
+{
+    QTest::addColumn<QSize>("dragged");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("shows");
+    // The baud list reaches down to 6315 twips; a page at the minimum ends at 6255.
+    QTest::newRow("minimum window, Unit") << QSize(11040, 7125) << 0 << true;
+    QTest::newRow("minimum window, Disk") << QSize(11040, 7125) << 1 << true;
+    QTest::newRow("design window, Unit") << QSize(12420, 8475) << 0 << false;
+}
+
+void TestResizeRule::baudListShowsBelowAShortenedPage()
+{
+    QFETCH(QSize, dragged);
+    QFETCH(int, tab);
+    QFETCH(bool, shows);
+    PictureWindow w;
+    w.start();
+    w.window.TabStrip1->setCurrentIndex(tab);
+    dragTo(w.window, dragged.width(), dragged.height());
+    settleEvents();
+    QComboBox *baud = w.window.lstBaud;
+    const QRect list = baud->geometry();
+    const int pageBottom = w.window.Frame1[tab]->geometry().bottom();
+    QCOMPARE(pageBottom < list.bottom(), shows);
+
+    // The lowest row of the list, under its arrow: the list's strip where it shows.
+    QStyleOptionComboBox option;
+    option.initFrom(baud);
+    option.editable = true;
+    const QRect arrow = baud->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxArrow, baud);
+    const QPoint spot(list.x() + arrow.center().x(), list.bottom());
+    QCOMPARE(w.window.childAt(spot) == baud, shows);
+
+    QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, spot);
+    QCOMPARE(baud->view()->isVisible(), shows);
+    baud->hidePopup();
+    QVERIFY(w.board.commands().isEmpty());
 }
 
 void TestResizeRule::picturesKeepTheirPixelsAtEverySize()

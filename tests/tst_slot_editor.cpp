@@ -69,10 +69,14 @@ private slots:
     void enter();
     void labelClickPicksUpItsSlot_data();
     void labelClickPicksUpItsSlot();
+    void onlyALeftClickOverTheLabelPicksUp_data();
+    void onlyALeftClickOverTheLabelPicksUp();
     void pickedUpFailAndEmptySlotsTurnRed();
     void redStaysUntilTheNextKey_data();
     void redStaysUntilTheNextKey();
     void everyKeyReachesTheBox();
+    void controlChords_data();
+    void controlChords();
     void boxHoldsAtMost124Characters();
     void returnBoxShowsWhatTheCommandReturned();
     void enterDuringASendIsSentAfterIt();
@@ -216,6 +220,39 @@ void TestSlotEditor::labelClickPicksUpItsSlot()
     QVERIFY(e.board.commands().isEmpty());
 }
 
+void TestSlotEditor::onlyALeftClickOverTheLabelPicksUp_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("releasedOutside");
+    QTest::addColumn<bool>("picksUp");
+    QTest::newRow("left, let go over the label") << int(Qt::LeftButton) << false << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false << false;
+    QTest::newRow("left, let go outside the label") << int(Qt::LeftButton) << true << false;
+}
+
+void TestSlotEditor::onlyALeftClickOverTheLabelPicksUp()
+{
+    QFETCH(int, button);
+    QFETCH(bool, releasedOutside);
+    QFETCH(bool, picksUp);
+    Editor e;
+    e.board.setSlotValue(0x09, "0123456789ABCDEF");
+    e.clickTab(3);
+    e.board.clearReceived();
+    QLabel *label = e.label(QStringLiteral("cmd09"));
+
+    // The release goes to the label the press was made on, wherever the mouse is let go.
+    const auto pressed = Qt::MouseButton(button);
+    QTest::mousePress(label, pressed, {}, QPoint(5, 5));
+    QTest::mouseRelease(label, pressed, {},
+                        releasedOutside ? QPoint(label->width() + 5, 5) : QPoint(5, 5));
+
+    QCOMPARE(e.entry()->text(),
+             picksUp ? QStringLiteral("0123456789ABCDEF") : QStringLiteral("CLICK ON COMMAND"));
+    QVERIFY(e.board.commands().isEmpty());
+}
+
 void TestSlotEditor::pickedUpFailAndEmptySlotsTurnRed()
 {
     Editor e;
@@ -277,6 +314,32 @@ void TestSlotEditor::everyKeyReachesTheBox()
     QTest::keyClicks(e.entry(), QStringLiteral("c"));
     QCOMPARE(e.entry()->text(), QStringLiteral("12c"));
     QVERIFY(e.board.commands().isEmpty());
+}
+
+void TestSlotEditor::controlChords_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Ctrl+M is Enter") << int(Qt::Key_M) << QList<QByteArray>{"C:070123456789ABCDEF"};
+    QTest::newRow("Ctrl+N is no Enter") << int(Qt::Key_N) << QList<QByteArray>();
+}
+
+void TestSlotEditor::controlChords()
+{
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
+    Editor e;
+    e.enter(QStringLiteral("nope"));
+    QCOMPARE(backColour(e.entry()), Red);
+    e.entry()->setText(QStringLiteral("0123456789ABCDEF"));
+
+    QTest::keyClick(e.entry(), Qt::Key(key), Qt::ControlModifier);
+    settleEvents();
+
+    // A chord gives its control code: the box turns back as for any key, and the text stays.
+    QCOMPARE(backColour(e.entry()), windowColour());
+    QCOMPARE(e.entry()->text(), QStringLiteral("0123456789ABCDEF"));
+    QCOMPARE(e.board.commands(), sent);
 }
 
 void TestSlotEditor::boxHoldsAtMost124Characters()

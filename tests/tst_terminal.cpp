@@ -65,6 +65,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void otherKeysTypeAsUsual();
+    void controlChords_data();
+    void controlChords();
     void afterRemovalTheCommandLineStillTries();
     void enterDuringACommandIsSentAfterIt();
     void clearEmptiesTheTerminal();
@@ -194,6 +196,29 @@ void TestTerminal::otherKeysTypeAsUsual()
     QCOMPARE(c.board.commands(), QList<QByteArray>{"C:21"});
 }
 
+void TestTerminal::controlChords_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::newRow("Ctrl+M is Enter") << int(Qt::Key_M) << QList<QByteArray>{"C:20"};
+    QTest::newRow("Ctrl+N is no Enter") << int(Qt::Key_N) << QList<QByteArray>();
+}
+
+void TestTerminal::controlChords()
+{
+    QFETCH(int, key);
+    QFETCH(QList<QByteArray>, sent);
+    Console c;
+    QLineEdit *line = c.page().CmdCommandLine;
+    line->setText(QStringLiteral("C:20"));
+
+    QTest::keyClick(line, Qt::Key(key), Qt::ControlModifier);
+    settleEvents();
+
+    QCOMPARE(c.board.commands(), sent);
+    QCOMPARE(line->text(), QStringLiteral("C:20"));
+}
+
 void TestTerminal::afterRemovalTheCommandLineStillTries()
 {
     Console c;
@@ -284,8 +309,9 @@ void TestTerminal::controlCharactersShowAsOneSymbolEach()
 void TestTerminal::bootFilesOfTheStartFolder()
 {
     QTemporaryDir start;
-    for (const char *name : {"usb_boot_b.bin", "usb_boot_a.bin", "USB_BOOT_C.BIN", "usb_boot_.bin",
-                             "other.bin", "usb_boot_a.txt", "my_usb_boot_a.bin"}) {
+    for (const char *name :
+         {"usb_boot_b.bin", "usb_boot_a.bin", "USB_BOOT_C.BIN", "usb_boot_.bin", "other.bin",
+          "usb_boot_a.txt", "my_usb_boot_a.bin", "usb_boot.bin", "usb_bootloader.bin"}) {
         QFile file(start.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

@@ -6,6 +6,7 @@
 #include <ui/FolderLists.h>
 #include <ui/InformationPage.h>
 #include <ui/TestPage.h>
+#include <ui/UnitPage.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +77,8 @@ private slots:
     void rightClickOnTheChosenTabDoesNothing();
     void informationChosenWhileReadOutRunsReadsAgainAfterIt();
     void diskChosenWhileReadOutRunsIsRepointedAgainAfterIt();
+    void diskChosenWhileACommandWaitsIsRepointedAtOnce_data();
+    void diskChosenWhileACommandWaitsIsRepointedAtOnce();
     void closingEndsTheRunningReadOutAndDropsWaitingOnes();
     void actionQueueRunsAtOnceWhenIdle();
     void actionQueueDefersInTriggerOrder();
@@ -264,6 +268,45 @@ void TestWindowShell::diskChosenWhileReadOutRunsIsRepointedAgainAfterIt()
     QCOMPARE(folders->path(), f.folder.path());
     QCOMPARE(f.window.curTab(), 2);
     QVERIFY(f.window.Frame1[1]->isVisible());
+}
+
+void TestWindowShell::diskChosenWhileACommandWaitsIsRepointedAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("slowCommand");
+    QTest::newRow("read-out waits for C:21") << QByteArray("C:21");
+    QTest::newRow("fetch waits for C:04") << QByteArray("C:04");
+}
+
+void TestWindowShell::diskChosenWhileACommandWaitsIsRepointedAtOnce()
+{
+    QFETCH(QByteArray, slowCommand);
+    WindowFixture f;
+    f.board.setAnswer(slowCommand, "", 300);
+    QVERIFY(f.loadAndShow());
+    const QString elsewhere = f.folder.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(elsewhere));
+    DiskPage &disk = f.window.diskPage();
+    QVERIFY(disk.Dir1->setPath(elsewhere));
+    QVERIFY(disk.File1->setPath(elsewhere));
+
+    bool waiting = false;
+    QString folderShown;
+    QString filesShown;
+    QTimer::singleShot(100, [&] {
+        waiting = f.window.actions().running();
+        f.clickTab(2);
+        folderShown = disk.Dir1->path();
+        filesShown = disk.File1->path();
+    });
+    if (slowCommand == "C:21")
+        f.clickTab(3);
+    else
+        QTest::mouseClick(f.window.unitPage().cmdDwnldPic, Qt::LeftButton);
+    QVERIFY(runEventsUntil([&] { return !f.window.actions().running(); }));
+
+    QVERIFY(waiting);
+    QCOMPARE(folderShown, f.folder.path());
+    QCOMPARE(filesShown, f.folder.path());
 }
 
 void TestWindowShell::closingEndsTheRunningReadOutAndDropsWaitingOnes()
