@@ -256,9 +256,10 @@ void TestSlotEditor::onlyALeftClickOverTheLabelPicksUp()
 void TestSlotEditor::pickedUpFailAndEmptySlotsTurnRed()
 {
     Editor e;
-    e.board.setSilent("C:0601");
+    // An answer without its header fails the read-out at once; a time-out would have to be so
+    // short that the other answers of the read-out could miss it on a busy machine.
+    e.board.setReply("C:0601", SimulatedBoard::Reply("BAD!"));
     e.board.setSlotValue(0x04, QByteArray());
-    e.window.link().setReplyTimeout(30ms);
     e.clickTab(3);
     e.board.clearReceived();
 
