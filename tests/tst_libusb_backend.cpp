@@ -40,6 +40,13 @@ QList<QByteArray> toList(const std::vector<std::string> &buffers)
     return list;
 }
 
+// A list of its own, not assign()ed over the default one: GCC 12 cannot prove that copy
+// stays inside the old storage and warns (-Wstringop-overflow) in a Release build.
+std::vector<std::uint8_t> endpointList(const QList<quint8> &endpoints)
+{
+    return std::vector<std::uint8_t>(endpoints.cbegin(), endpoints.cend());
+}
+
 // A command as it must reach the board: its characters, then blanks up to 128 bytes.
 QByteArray block(const QByteArray &command)
 {
@@ -203,7 +210,7 @@ void TestLibusbBackend::whichDeviceIsTheBoard()
     QFETCH(int, count);
     BoardDescription description;
     description.interfaceClass = interfaceClass;
-    description.endpoints.assign(endpoints.cbegin(), endpoints.cend());
+    description.endpoints = endpointList(endpoints);
     LibusbLink l(true, description, product.isEmpty() ? std::nullopt : parseUsbProductId(product));
     USBIOCOMObject device(l.backend.get(), QStringLiteral("USBDevice"));
     QCOMPARE(device.CountDevices(QStringLiteral("{another-class}")), 0);
@@ -236,7 +243,7 @@ void TestLibusbBackend::attachAndBind()
     QFETCH(int, endpointsOk);
     QFETCH(QList<quint8>, readOn);
     BoardDescription description;
-    description.endpoints.assign(endpoints.cbegin(), endpoints.cend());
+    description.endpoints = endpointList(endpoints);
     LibusbLink l(true, description);
     QCOMPARE(l.load(), 0);
 
