@@ -200,6 +200,7 @@ void TestLibusbBackend::whichDeviceIsTheBoard_data()
     QTest::newRow("mass storage interface") << quint8(0x08) << normal << QString() << 0;
     QTest::newRow("the product asked for") << quint8(0xFF) << normal << "f0f0:0001" << 1;
     QTest::newRow("another product") << quint8(0xFF) << normal << "f0f0:0002" << 0;
+    QTest::newRow("another vendor, same product") << quint8(0xFF) << normal << "f0f1:0001" << 0;
 }
 
 void TestLibusbBackend::whichDeviceIsTheBoard()
