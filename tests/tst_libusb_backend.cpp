@@ -40,6 +40,13 @@ QList<QByteArray> toList(const std::vector<std::string> &buffers)
     return list;
 }
 
+// A list of its own, not assign()ed over the default one: GCC 12 cannot prove that copy
+// stays inside the old storage and warns (-Wstringop-overflow) in a Release build.
+std::vector<std::uint8_t> endpointList(const QList<quint8> &endpoints)
+{
+    return std::vector<std::uint8_t>(endpoints.cbegin(), endpoints.cend());
+}
+
 // A command as it must reach the board: its characters, then blanks up to 128 bytes.
 QByteArray block(const QByteArray &command)
 {
@@ -65,6 +72,23 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The status box and caption, with every text the link wrote to either of them in order.
+struct LoggingView : RecordingView
+{
+    void showLinkState(const QString &text, quint32 bgr) override
+    {
+        RecordingView::showLinkState(text, bgr);
+        written.append(text);
+    }
+    void setCaption(const QString &text) override
+    {
+        RecordingView::setCaption(text);
+        written.append(text);
+    }
+
+    QStringList written;
+};
+
 // The board link on the libusb back end, with the emulated bus under it. The bus is made
 // first and goes last; the link lets go of its devices before the back end closes.
 struct LibusbLink
@@ -89,7 +113,7 @@ struct LibusbLink
     EmulatedBus bus;
     EmulatedBoard *board = nullptr;
     QTemporaryDir folder;
-    RecordingView view;
+    LoggingView view;
     RecordingMessages messages;
     TextTerminal terminal;
     std::unique_ptr<LibusbBackend> backend;
@@ -117,6 +141,8 @@ private slots:
     void readErrors();
     void removalDuringAWait();
     void arrivalAfterStart();
+    void otherDevicesComeAndGo_data();
+    void otherDevicesComeAndGo();
     void replugWhileTheOldReadsComeBack();
     void severalReadsFinishedBeforeOneEvent();
     void pictureOverChunkRequests();
@@ -193,6 +219,7 @@ void TestLibusbBackend::whichDeviceIsTheBoard_data()
     QTest::newRow("mass storage interface") << quint8(0x08) << normal << QString() << 0;
     QTest::newRow("the product asked for") << quint8(0xFF) << normal << "f0f0:0001" << 1;
     QTest::newRow("another product") << quint8(0xFF) << normal << "f0f0:0002" << 0;
+    QTest::newRow("another vendor, same product") << quint8(0xFF) << normal << "f0f1:0001" << 0;
 }
 
 void TestLibusbBackend::whichDeviceIsTheBoard()
@@ -203,7 +230,7 @@ void TestLibusbBackend::whichDeviceIsTheBoard()
     QFETCH(int, count);
     BoardDescription description;
     description.interfaceClass = interfaceClass;
-    description.endpoints.assign(endpoints.cbegin(), endpoints.cend());
+    description.endpoints = endpointList(endpoints);
     LibusbLink l(true, description, product.isEmpty() ? std::nullopt : parseUsbProductId(product));
     USBIOCOMObject device(l.backend.get(), QStringLiteral("USBDevice"));
     QCOMPARE(device.CountDevices(QStringLiteral("{another-class}")), 0);
@@ -236,7 +263,7 @@ void TestLibusbBackend::attachAndBind()
     QFETCH(int, endpointsOk);
     QFETCH(QList<quint8>, readOn);
     BoardDescription description;
-    description.endpoints.assign(endpoints.cbegin(), endpoints.cend());
+    description.endpoints = endpointList(endpoints);
     LibusbLink l(true, description);
     QCOMPARE(l.load(), 0);
 
@@ -379,6 +406,63 @@ void TestLibusbBackend::arrivalAfterStart()
     QCOMPARE(l.link->endpointsOk(), 1);
     QCOMPARE(l.link->DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("here"));
     QVERIFY(l.messages.texts.isEmpty());
+}
+
+void TestLibusbBackend::otherDevicesComeAndGo_data()
+{
+    QTest::addColumn<quint8>("interfaceClass");
+    QTest::addColumn<QString>("ids");     // the other device's VID:PID
+    QTest::addColumn<QString>("product"); // --device
+    QTest::newRow("mass storage interface") << quint8(0x08) << "f0f0:0001" << QString();
+    QTest::newRow("another product than --device names") << quint8(0xFF) << "f0f0:0002"
+                                                         << "f0f0:0001";
+    QTest::newRow("another vendor than --device names") << quint8(0xFF) << "f0f1:0001"
+                                                        << "f0f0:0001";
+}
+
+void TestLibusbBackend::otherDevicesComeAndGo()
+{
+    QFETCH(quint8, interfaceClass);
+    QFETCH(QString, ids);
+    QFETCH(QString, product);
+    LibusbLink l(true, {}, product.isEmpty() ? std::nullopt : parseUsbProductId(product));
+    l.load();
+    QSignalSpy added(l.object("USBDevice"), &USBIOCOMObject::PnPAddNotification);
+    QSignalSpy removed(l.object("USBDevice"), &USBIOCOMObject::PnPRemoveNotification);
+    // Hot-plug events reach the window thread in the order they happened: once a board's
+    // arrival or removal has been handled, so has everything before it.
+    const auto handled = [](const QSignalSpy &spy, int count) {
+        const bool reached = runEventsUntil([&] { return spy.count() >= count; });
+        settleEvents();
+        return reached;
+    };
+
+    const UsbProductId id = *parseUsbProductId(ids);
+    BoardDescription other;
+    other.interfaceClass = interfaceClass;
+    other.vendorId = id.vendorId;
+    other.productId = id.productId;
+    EmulatedBoard &stranger = l.bus.plugIn(other);
+    // libusb reads a device's descriptors when it hears of its arrival; the other device stays
+    // until a second board's arrival shows that happened, or its removal would be no event.
+    l.bus.plugIn();
+    QVERIFY(handled(added, 1));
+    QCOMPARE(l.view.stateText, QStringLiteral("USB OK"));
+    l.view.written.clear();
+
+    l.bus.pullOut(stranger);
+    EmulatedBoard &third = l.bus.plugIn();
+    QVERIFY(handled(added, 2));
+    QCOMPARE(removed.count(), 0);
+    // Only the third board's arrival wrote to the status box and the caption.
+    QCOMPARE(l.view.written.join(QStringLiteral("; ")),
+             QStringLiteral("USB OK; TorvelEVM Full V1.27"));
+
+    l.bus.pullOut(third);
+    QVERIFY(handled(removed, 1));
+    // The second and the third board; the other device's arrival raised nothing.
+    QCOMPARE(added.count(), 2);
+    QVERIFY2(l.messages.texts.isEmpty(), qPrintable(l.messages.texts.join('\n')));
 }
 
 void TestLibusbBackend::replugWhileTheOldReadsComeBack()
