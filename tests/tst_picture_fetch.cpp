@@ -266,6 +266,20 @@ void TestPictureFetch::refusedSizeAnswers_data()
         << Road::Spi << "answer x1F0"
         << QStringLiteral("The picture size the board gave, \"x1F0\", is no hexadecimal number.")
         << spi;
+    // A box quotes at most 64 characters of an answer, control characters as the terminal
+    // shows them.
+    const QString noNumber
+        = QStringLiteral("The picture size the board gave, \"%1\", is no hexadecimal number.");
+    const QString sixtyFour = QLatin1Char('x') + QString(63, u'y');
+    QTest::newRow("SPI no number of 64 characters, quoted whole")
+        << Road::Spi << "answer " + sixtyFour << noNumber.arg(sixtyFour) << spi;
+    QTest::newRow("SPI no number of 65 characters, cut")
+        << Road::Spi << "answer " + sixtyFour + u'z' << noNumber.arg(sixtyFour + u'\u2026') << spi;
+    const QString controls = QString::fromUtf16(u"ready\x01\t\0\x7f\x81", 10);
+    const QString shownControls = QStringLiteral("ready\u2401\t\u2400\u2421\uFFFD");
+    QTest::newRow("SPI no number of 63000 characters with controls, cut")
+        << Road::Spi << "answer " + controls.repeated(6300)
+        << noNumber.arg(shownControls.repeated(6) + QStringLiteral("read\u2026")) << spi;
     QTest::newRow("SPI 65357 bytes")
         << Road::Spi << "picture 65357"
         << QStringLiteral("The picture of 65357 bytes is larger than the 65356 bytes that can be "
