@@ -61,6 +61,16 @@ public:
     void USBDevice_PnPRemoveNotification(USBIOCOMObject *Obj);
 
     QString DownLoadCommand(const QString &CmdStr);
+    // How the last DownLoadCommand ended. Its text says so too, but an answer's own text may
+    // open like a failure, as a picture's bytes can.
+    enum class CommandEnd {
+        Answered, // with ReplyHeader
+        NoHeader,
+        TimedOut,
+        NoUsb,   // the command pipe could not be prepared, started or written
+        Refused, // nothing was sent: the command does not fit, another waits, or the window closes
+    };
+    CommandEnd lastCommandEnd() const { return m_lastCommandEnd; }
     // Starts continuous writing of FileTxBuffer on the data-out pipe.
     void SendFile();
 
@@ -166,6 +176,7 @@ private:
     std::chrono::milliseconds m_replyTimeout = ReplyTimeout;
     bool m_commandRunning = false;
     bool m_abandoned = false;
+    CommandEnd m_lastCommandEnd = CommandEnd::Refused;
     qint64 m_picBytesDropped = 0;
 
     USBIOCOMObject *USBDevice = nullptr;
