@@ -144,6 +144,7 @@ bool BoardLink::USBState(qint16 state)
     case StateOff:
         m_view->showLinkState(LoadResString(LangBase + StringOff), Bgr::Red);
         USBOk = false;
+        ++m_linkDrops;
         break;
     case StateBusy:
         m_view->showLinkState(LoadResString(LangBase + StringBusy), Bgr::LightRed);

@@ -90,6 +90,9 @@ public:
     bool fileTxWriting() const { return FileTxWriting; }
     bool replyFlag() const { return ReplyFlag; }
     qint32 lastReadCount() const { return LastReadCount; }
+    // How many times the link state has gone off; a change across a wait tells that the board
+    // went away meanwhile, even when it has come back since.
+    quint64 linkDrops() const { return m_linkDrops; }
     qint32 dwnldUserId() const { return DwnldUserId; }
     const QByteArray &rxBuffer() const { return RxBuffer; }
     const QByteArray &txBuffer() const { return TxBuffer; }
@@ -177,6 +180,7 @@ private:
     bool m_commandRunning = false;
     bool m_abandoned = false;
     CommandEnd m_lastCommandEnd = CommandEnd::Refused;
+    quint64 m_linkDrops = 0;
     qint64 m_picBytesDropped = 0;
 
     USBIOCOMObject *USBDevice = nullptr;

@@ -72,11 +72,16 @@ Verdict test(const QString &answer, LengthUse use)
 
 namespace PicChunkReply {
 
+qint32 carried(qint32 remaining)
+{
+    return std::clamp(remaining, 0, PicChunkSize);
+}
+
 void place(QByteArray &picture, qint32 offset, qint32 remaining, QByteArrayView answer)
 {
     const qsizetype count = std::clamp<qsizetype>(
         std::min<qsizetype>(
-            {remaining, PicChunkSize, answer.size() - PictureOffset, picture.size() - offset}),
+            {carried(remaining), answer.size() - PictureOffset, picture.size() - offset}),
         0, PicChunkSize);
     if (count > 0)
         std::copy_n(answer.cbegin() + PictureOffset, count, picture.begin() + offset);
