@@ -62,6 +62,35 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A fetch before the one under test: Image1 shows its picture, which a failed fetch must leave
+// there, and its "downloaded.jpg" stays only when `keepFile`.
+void fetchEarlierPicture(PictureWindow &w, bool keepFile)
+{
+    w.camera().setPicture(jpegOfLength(1500, 11));
+    w.window.unitPage().DownLoadPicSPI();
+    if (!keepFile)
+        QFile::remove(w.picturePath());
+    w.board.clearReceived();
+    w.messages.texts.clear();
+    w.messages.picBusyWhenShown.clear();
+}
+
+QString chunkFailure(int chunk, int requests, const char *what, const QString &answered)
+{
+    return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3. The board "
+                          "answered \"%4\".")
+        .arg(chunk)
+        .arg(requests)
+        .arg(QLatin1String(what), answered);
+}
+
+// How a chunk request goes wrong.
+enum class ChunkFault { Lost, PipeFails, NoHeader, PulledOut, PulledOutAndBack, Short };
+// How the board goes away during the raw fetch's picture request.
+enum class BoardGone { PulledOut, PulledOutAndBack, PipeFails };
+
+const UsbStatus PipeFailure = usbStatus(0xE0001234u);
+
 } // namespace
 
 class TestPictureFetch : public QObject
@@ -74,7 +103,12 @@ private slots:
     void spiFetchWritesAndShowsThePicture_data();
     void spiFetchWritesAndShowsThePicture();
     void longChunkAnswersStillGiveThePictureWhole();
-    void lostChunkLeavesZerosOnlyWhereItBelongs();
+    void failedChunkEndsTheFetch_data();
+    void failedChunkEndsTheFetch();
+    void chunkAnswersJustLongEnoughMakeThePicture_data();
+    void chunkAnswersJustLongEnoughMakeThePicture();
+    void chunkTextThatReadsLikeAFailureIsPicture_data();
+    void chunkTextThatReadsLikeAFailureIsPicture();
     void cmd12VariantUsesItsOwnCommands();
     void refusedSizeAnswers_data();
     void refusedSizeAnswers();
@@ -85,6 +119,9 @@ private slots:
     void uartReadAfterTheWaitGoesToTheTerminal();
     void uartPictureLargerThanTheBufferIsCutAndSaysSo();
     void uartTakesASizeAnswerThatIsNoNumber();
+    void uartFetchWhoseBoardWentAwayWritesNoFile_data();
+    void uartFetchWhoseBoardWentAwayWritesNoFile();
+    void uartTimeOutWithTheBoardAttachedWritesTheFile();
     void fileFailuresAreReported_data();
     void fileFailuresAreReported();
     void closingTheWindowDuringAFetchWritesNoFile_data();
@@ -208,23 +245,148 @@ void TestPictureFetch::longChunkAnswersStillGiveThePictureWhole()
     QVERIFY(w.window.link().picBytesDropped() > 0);
 }
 
-void TestPictureFetch::lostChunkLeavesZerosOnlyWhereItBelongs()
+void TestPictureFetch::failedChunkEndsTheFetch_data()
 {
+    QTest::addColumn<ChunkFault>("fault");
+    QTest::addColumn<int>("length");
+    // Counted from 1, as the box counts.
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("cutTo");
+    QTest::addColumn<int>("requestsSent");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("answer lost") << ChunkFault::Lost << 4096 << 3 << 0 << 3 << false
+                                 << chunkFailure(3, 9, "failed", QStringLiteral("FAIL"));
+    QTest::newRow("command pipe fails") << ChunkFault::PipeFails << 4096 << 3 << 0 << 2 << true
+                                        << chunkFailure(3, 9, "failed", QStringLiteral("No USB"));
+    QTest::newRow("board pulled out at chunk 37 of 118")
+        << ChunkFault::PulledOut << 60000 << 37 << 0 << 37 << true
+        << chunkFailure(37, 118, "failed", QStringLiteral("FAIL"));
+    QTest::newRow("board pulled out and plugged in again")
+        << ChunkFault::PulledOutAndBack << 60000 << 37 << 0 << 37 << false
+        << chunkFailure(37, 118, "failed", QStringLiteral("FAIL"));
+    QTest::newRow("answer without header, quoted cut")
+        << ChunkFault::NoHeader << 4096 << 1 << 0 << 1 << false
+        << chunkFailure(1, 9, "failed",
+                        QStringLiteral("FAIL\u2401\u2402\u2403\u2404\u2405")
+                            + QString(55, u'\u2400') + u'\u2026');
+    // The picture is all 'p'; each answer has five bytes 0xEE before its picture bytes.
+    QTest::newRow("answer one byte short")
+        << ChunkFault::Short << 4096 << 3 << 520 << 3 << true
+        << chunkFailure(3, 9, "was too short",
+                        QString(5, u'\u00EE') + QString(59, u'p') + u'\u2026');
+    QTest::newRow("last chunk without its one byte")
+        << ChunkFault::Short << 4097 << 9 << 9 << 9 << false
+        << chunkFailure(9, 9, "was too short", QString(5, u'\u00EE'));
+    QTest::newRow("empty last chunk of the header alone")
+        << ChunkFault::Short << 4096 << 9 << 4 << 9 << false
+        << chunkFailure(9, 9, "was too short", QString());
+}
+
+void TestPictureFetch::failedChunkEndsTheFetch()
+{
+    QFETCH(ChunkFault, fault);
+    QFETCH(int, length);
+    QFETCH(int, chunk);
+    QFETCH(int, cutTo);
+    QFETCH(int, requestsSent);
+    QFETCH(bool, earlierFile);
+    QFETCH(QString, message);
     PictureWindow w;
     w.start();
     w.window.link().setReplyTimeout(150ms);
-    const QByteArray picture = jpegOfLength(4096, 3);
+    fetchEarlierPicture(w, earlierFile);
+    const QByteArray fileBefore = fileBytes(w.picturePath());
+    const QImage before = shownImage(w.window.unitPage().Image1);
+    w.camera().setPicture(QByteArray(length, 'p'));
+
+    // Every command that reached a board, also one pulled out since.
+    QList<QByteArray> sent;
+    int requests = 0;
+    w.board.setCommandHook([&](const QByteArray &command) {
+        sent.append(command);
+        if (command != "C:02")
+            return;
+        ++requests;
+        if (fault == ChunkFault::PipeFails && requests == chunk - 1)
+            w.board.failOperation(UsbOp::PreparePipe, PipeFailure, QStringLiteral("USBPipeOUT"));
+        if ((fault == ChunkFault::PulledOut || fault == ChunkFault::PulledOutAndBack)
+            && requests == chunk) {
+            w.board.pullOut();
+            if (fault == ChunkFault::PulledOutAndBack)
+                w.board.plugIn();
+        }
+    });
+    if (fault == ChunkFault::Lost)
+        w.camera().loseChunk(chunk - 1);
+    else if (fault == ChunkFault::Short)
+        w.camera().shortenChunk(chunk - 1, cutTo);
+    else if (fault == ChunkFault::NoHeader)
+        w.board.setReply("C:02", {"NO :\x01\x02\x03\x04\x05" + QByteArray(512, '\0')});
+
+    w.window.unitPage().cmdDwnldPic->click();
+
+    QCOMPARE(w.messages.texts, QStringList{message});
+    QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
+    QVERIFY(!w.window.link().picBusy());
+    // No chunk is asked for after the one that failed.
+    QCOMPARE(sent, (QList<QByteArray>{"C:04", "C:02#"} + QList<QByteArray>(requestsSent, "C:02")));
+    if (earlierFile)
+        QCOMPARE(fileBytes(w.picturePath()), fileBefore);
+    else
+        QVERIFY(!QFile::exists(w.picturePath()));
+    QCOMPARE(shownImage(w.window.unitPage().Image1), before);
+}
+
+void TestPictureFetch::chunkAnswersJustLongEnoughMakeThePicture_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("lastAnswerSize");
+    QTest::newRow("last chunk with its one byte") << 4097 << 10;
+    QTest::newRow("empty last chunk of nine bytes") << 4096 << 9;
+}
+
+void TestPictureFetch::chunkAnswersJustLongEnoughMakeThePicture()
+{
+    QFETCH(int, length);
+    QFETCH(int, lastAnswerSize);
+    PictureWindow w;
+    w.start();
+    const QByteArray picture = jpegOfLength(length, 12);
     w.camera().setPicture(picture);
-    w.camera().loseChunk(2);
+    w.camera().shortenChunk(length / 512, lastAnswerSize);
 
     w.window.unitPage().DownLoadPicSPI();
 
-    QByteArray expected = picture;
-    expected.replace(1024, 512, QByteArray(512, '\0'));
-    const QByteArray file = fileBytes(w.picturePath());
-    QCOMPARE(file.first(4096), expected);
-    QCOMPARE(w.board.commands().count("C:02"), 9);
     QVERIFY(w.messages.texts.isEmpty());
+    QCOMPARE(w.board.commands(), spiCommands(length));
+    QCOMPARE(fileBytes(w.picturePath()).left(length), picture);
+    QCOMPARE(shownImage(w.window.unitPage().Image1), decoded(picture));
+}
+
+void TestPictureFetch::chunkTextThatReadsLikeAFailureIsPicture_data()
+{
+    // The five bytes after the header are the board's own; with the picture's first bytes they
+    // can spell what DownLoadCommand says of a failure.
+    QTest::addColumn<QByteArray>("lead");
+    QTest::newRow("FAIL") << QByteArray("FAIL ");
+    QTest::newRow("No USB") << QByteArray("No US");
+}
+
+void TestPictureFetch::chunkTextThatReadsLikeAFailureIsPicture()
+{
+    QFETCH(QByteArray, lead);
+    PictureWindow w;
+    w.start();
+    const QByteArray picture = "B" + QByteArray(399, 'q');
+    w.camera().setPicture(picture);
+    w.board.setReply("C:02", {"OK :" + lead + picture + QByteArray(512 - 400, '\0')});
+
+    w.window.unitPage().DownLoadPicSPI();
+
+    QVERIFY(w.messages.texts.isEmpty());
+    QCOMPARE(fileBytes(w.picturePath()).left(400), picture);
 }
 
 void TestPictureFetch::cmd12VariantUsesItsOwnCommands()
@@ -266,6 +428,20 @@ void TestPictureFetch::refusedSizeAnswers_data()
         << Road::Spi << "answer x1F0"
         << QStringLiteral("The picture size the board gave, \"x1F0\", is no hexadecimal number.")
         << spi;
+    // A box quotes at most 64 characters of an answer, control characters as the terminal
+    // shows them.
+    const QString noNumber
+        = QStringLiteral("The picture size the board gave, \"%1\", is no hexadecimal number.");
+    const QString sixtyFour = QLatin1Char('x') + QString(63, u'y');
+    QTest::newRow("SPI no number of 64 characters, quoted whole")
+        << Road::Spi << "answer " + sixtyFour << noNumber.arg(sixtyFour) << spi;
+    QTest::newRow("SPI no number of 65 characters, cut")
+        << Road::Spi << "answer " + sixtyFour + u'z' << noNumber.arg(sixtyFour + u'\u2026') << spi;
+    const QString controls = QString::fromUtf16(u"ready\x01\t\0\x7f\x81", 10);
+    const QString shownControls = QStringLiteral("ready\u2401\t\u2400\u2421\uFFFD");
+    QTest::newRow("SPI no number of 63000 characters with controls, cut")
+        << Road::Spi << "answer " + controls.repeated(6300)
+        << noNumber.arg(shownControls.repeated(6) + QStringLiteral("read\u2026")) << spi;
     QTest::newRow("SPI 65357 bytes")
         << Road::Spi << "picture 65357"
         << QStringLiteral("The picture of 65357 bytes is larger than the 65356 bytes that can be "
@@ -433,6 +609,79 @@ void TestPictureFetch::uartTakesASizeAnswerThatIsNoNumber()
     QCOMPARE(shownImage(w.window.unitPage().Image1), decoded(picture));
 }
 
+void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile_data()
+{
+    QTest::addColumn<BoardGone>("gone");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("answered");
+    const QList<QByteArray> both{"C:15#", "C:15"};
+    QTest::newRow("board pulled out") << BoardGone::PulledOut << true << both << "FAIL";
+    // The board that is back cannot tell what the fetch lost meanwhile.
+    QTest::newRow("board pulled out and plugged in again")
+        << BoardGone::PulledOutAndBack << false << both << "FAIL";
+    QTest::newRow("command pipe fails")
+        << BoardGone::PipeFails << false << QList<QByteArray>{"C:15#"} << "No USB";
+}
+
+void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
+{
+    QFETCH(BoardGone, gone);
+    QFETCH(bool, earlierFile);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QString, answered);
+    PictureWindow w;
+    w.start();
+    w.window.link().setReplyTimeout(150ms);
+    fetchEarlierPicture(w, earlierFile);
+    const QByteArray fileBefore = fileBytes(w.picturePath());
+    const QImage before = shownImage(w.window.unitPage().Image1);
+    w.camera().setPicture(jpegOfLength(20000, 13));
+    QList<QByteArray> received;
+    w.board.setCommandHook([&](const QByteArray &command) {
+        received.append(command);
+        if (command == "C:15#" && gone == BoardGone::PipeFails)
+            w.board.failOperation(UsbOp::PreparePipe, PipeFailure, QStringLiteral("USBPipeOUT"));
+        if (command == "C:15" && gone != BoardGone::PipeFails) {
+            w.board.pullOut();
+            if (gone == BoardGone::PulledOutAndBack)
+                w.board.plugIn();
+        }
+    });
+
+    w.window.unitPage().cmdDwnldPicSer->click();
+
+    QCOMPARE(w.messages.texts,
+             QStringList{QStringLiteral("The picture could not be fetched: the board went away "
+                                        "during \"C:15 \". The board answered \"%1\".")
+                             .arg(answered)});
+    QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
+    QVERIFY(!w.window.link().picBusy());
+    QCOMPARE(received, sent);
+    if (earlierFile)
+        QCOMPARE(fileBytes(w.picturePath()), fileBefore);
+    else
+        QVERIFY(!QFile::exists(w.picturePath()));
+    QCOMPARE(shownImage(w.window.unitPage().Image1), before);
+}
+
+void TestPictureFetch::uartTimeOutWithTheBoardAttachedWritesTheFile()
+{
+    PictureWindow w;
+    w.start();
+    w.window.link().setReplyTimeout(150ms);
+    fetchEarlierPicture(w, true);
+    w.camera().setPicture(jpegOfLength(20000, 14));
+    w.board.setSilent("C:15");
+
+    w.window.unitPage().DownLoadPicUART();
+
+    QVERIFY(w.messages.texts.isEmpty());
+    // The size answer's copy is all the file holds.
+    QCOMPARE(fileBytes(w.picturePath()), "OK :4E20" + QByteArray(FileSize - 8, '\0'));
+    QCOMPARE(shownImage(w.window.unitPage().Image1), placeholderImage());
+}
+
 void TestPictureFetch::fileFailuresAreReported_data()
 {
     QTest::addColumn<QString>("programPath");
@@ -491,22 +740,27 @@ void TestPictureFetch::closingTheWindowDuringAFetchWritesNoFile()
     QFETCH(bool, earlierFile);
     PictureWindow w;
     w.start();
-    w.window.link().setReplyTimeout(100ms);
     w.camera().setPicture(jpegOfLength(63999));
-    // Chunk answers never come, so the fetch is still running when the window closes.
-    w.board.setSilent("C:02");
     const QByteArray earlier("earlier picture");
     if (earlierFile) {
         QFile old(w.picturePath());
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(earlier);
     }
-    QTimer::singleShot(300ms, &w.window, [&] { w.window.close(); });
+    // The window closes while the fifth chunk's answer is on its way. Every answer comes, so
+    // only the closing can end the loop before the 125th request.
+    constexpr int RequestsBeforeClosing = 5;
+    int requests = 0;
+    w.board.setCommandHook([&](const QByteArray &command) {
+        if (command == "C:02" && ++requests == RequestsBeforeClosing)
+            w.window.close();
+    });
 
     w.window.unitPage().cmdDwnldPic->click();
+    settleEvents();
 
+    QCOMPARE(w.board.commands().count("C:02"), RequestsBeforeClosing);
     QVERIFY(w.window.link().abandoned());
-    QVERIFY(w.board.commands().count("C:02") < 128);
     if (earlierFile)
         QCOMPARE(fileBytes(w.picturePath()), earlier);
     else

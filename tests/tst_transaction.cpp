@@ -7,6 +7,8 @@
 
 using namespace std::chrono_literals;
 
+using End = BoardLink::CommandEnd;
+
 namespace {
 
 const UsbStatus Failure = usbStatus(0xE0001234u);
@@ -68,25 +70,34 @@ void TestTransaction::answersBecomeText_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("text");
-    QTest::newRow("header and text") << QByteArray("OK :270B0A40") << "270B0A40";
-    QTest::newRow("header only") << QByteArray("OK :") << "";
-    QTest::newRow("no header: first four bytes dropped") << QByteArray("ABCDEFGH") << "FAILEFGH";
-    QTest::newRow("lower-case header") << QByteArray("ok :xyz") << "FAILxyz";
-    QTest::newRow("OK and blank without colon") << QByteArray("OK xyzw") << "FAILyzw";
-    QTest::newRow("shorter than the header") << QByteArray("OK") << "FAIL";
+    QTest::addColumn<End>("end");
+    QTest::newRow("header and text") << QByteArray("OK :270B0A40") << "270B0A40" << End::Answered;
+    QTest::newRow("header only") << QByteArray("OK :") << "" << End::Answered;
+    QTest::newRow("no header: first four bytes dropped")
+        << QByteArray("ABCDEFGH") << "FAILEFGH" << End::NoHeader;
+    QTest::newRow("lower-case header") << QByteArray("ok :xyz") << "FAILxyz" << End::NoHeader;
+    QTest::newRow("OK and blank without colon")
+        << QByteArray("OK xyzw") << "FAILyzw" << End::NoHeader;
+    QTest::newRow("shorter than the header") << QByteArray("OK") << "FAIL" << End::NoHeader;
     QTest::newRow("zero bytes are NUL characters")
-        << QByteArray("OK :a\0b\0", 8) << QString::fromUtf16(u"a\0b\0", 4);
+        << QByteArray("OK :a\0b\0", 8) << QString::fromUtf16(u"a\0b\0", 4) << End::Answered;
     QTest::newRow("upper half through the code page")
-        << QByteArray("OK :\x80\xE9\x81") << "€é\u0081";
+        << QByteArray("OK :\x80\xE9\x81") << "€é\u0081" << End::Answered;
+    QTest::newRow("answered text that reads like a failure")
+        << QByteArray("OK :FAIL") << "FAIL" << End::Answered;
+    QTest::newRow("answered text that reads like no USB")
+        << QByteArray("OK :No USB") << "No USB" << End::Answered;
 }
 
 void TestTransaction::answersBecomeText()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, text);
+    QFETCH(End, end);
     Transaction t;
     t.board.setReply("C:07", {answer, 0});
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:07")), text);
+    QCOMPARE(t.link.lastCommandEnd(), end);
     QCOMPARE(t.link.lastReadCount(), answer.size());
     QVERIFY(t.messages.texts.isEmpty());
 }
@@ -134,6 +145,7 @@ void TestTransaction::commandsThatDoNotFitAreRefused()
 
     QCOMPARE(t.link.DownLoadCommand(command), result);
     QVERIFY(result.startsWith(QLatin1String("FAIL")));
+    QCOMPARE(t.link.lastCommandEnd(), End::Refused);
     settleEvents();
     QCOMPARE(t.board.commands(), QList<QByteArray>{"C:20"});
     QCOMPARE(t.link.txBuffer(), before);
@@ -150,6 +162,7 @@ void TestTransaction::timeOutGivesFailAlone()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:08")), QStringLiteral("FAIL"));
+    QCOMPARE(t.link.lastCommandEnd(), End::TimedOut);
     QVERIFY(clock.elapsed() >= ShortTimeout.count());
     QVERIFY(clock.elapsed() < ShortTimeout.count() + 1000);
     QCOMPARE(t.board.commands(), (QList<QByteArray>{"C:07", "C:08"}));
@@ -190,9 +203,16 @@ void TestTransaction::commandStartedDuringTheWaitIsRefused()
     Transaction t;
     t.board.setAnswer("C:12", "outer", 100);
     QString nested;
-    t.duringWait([&] { nested = t.link.DownLoadCommand(QStringLiteral("C:13")); });
+    End nestedEnd = End::Answered;
+    t.duringWait([&] {
+        nested = t.link.DownLoadCommand(QStringLiteral("C:13"));
+        nestedEnd = t.link.lastCommandEnd();
+    });
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:12")), QStringLiteral("outer"));
     QCOMPARE(nested, QStringLiteral("FAIL: another command is still waiting for its answer"));
+    QCOMPARE(nestedEnd, End::Refused);
+    // The refusal inside the wait does not stand for the command that waited.
+    QCOMPARE(t.link.lastCommandEnd(), End::Answered);
     QCOMPARE(t.link.txBuffer(), block("C:12"));
     QCOMPARE(t.board.commands(), QList<QByteArray>{"C:12"});
 }
@@ -216,6 +236,7 @@ void TestTransaction::failuresOfTheCommandPipe()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(t.link.DownLoadCommand(QStringLiteral("C:20")), QStringLiteral("No USB"));
+    QCOMPARE(t.link.lastCommandEnd(), End::NoUsb);
     QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(t.messages.texts, messages);
     QVERIFY(!t.link.txWriting());

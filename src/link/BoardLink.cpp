@@ -144,6 +144,7 @@ bool BoardLink::USBState(qint16 state)
     case StateOff:
         m_view->showLinkState(LoadResString(LangBase + StringOff), Bgr::Red);
         USBOk = false;
+        ++m_linkDrops;
         break;
     case StateBusy:
         m_view->showLinkState(LoadResString(LangBase + StringBusy), Bgr::LightRed);
@@ -312,6 +313,10 @@ void BoardLink::placePicture(QByteArrayView picture)
 
 QString BoardLink::DownLoadCommand(const QString &CmdStr)
 {
+    // Set as this command returns, so that one started in its wait cannot overwrite it.
+    CommandEnd end = CommandEnd::Refused;
+    const auto ended = qScopeGuard([this, &end] { m_lastCommandEnd = end; });
+
     // Refused commands send nothing and leave the running transaction's state alone.
     if (m_abandoned)
         return TimeoutText;
@@ -344,6 +349,7 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
         if (start != WriteStart::PrepareFailed)
             showStatusText(StatusOUT);
         TxWriting = false;
+        end = CommandEnd::NoUsb;
         return NoUsbText;
     }
 
@@ -363,14 +369,17 @@ QString BoardLink::DownLoadCommand(const QString &CmdStr)
 
     const bool answered = QByteArrayView(RxBuffer).startsWith(ReplyHeader);
     // After a time-out RxBuffer holds only zeros, which say nothing about this command.
-    if (!answered && !ReplyFlag)
+    if (!answered && !ReplyFlag) {
+        end = CommandEnd::TimedOut;
         return TimeoutText;
+    }
     // The characters of bytes 4 to LastReadCount - 1: the header is never part of the text.
     const QByteArrayView chunk
         = QByteArrayView(RxBuffer).first(std::clamp<qsizetype>(LastReadCount, 0, RxBuffer.size()));
     const QString text = chunk.size() > ReplyHeader.size()
                              ? ansiToText(chunk.sliced(ReplyHeader.size()))
                              : QString();
+    end = answered ? CommandEnd::Answered : CommandEnd::NoHeader;
     return answered ? text : QStringLiteral("FAIL") + text;
 }
 

@@ -64,6 +64,16 @@ public:
     // Why a command text cannot go into one command block, in words for a message box that
     // names the offending character; empty when it can.
     static QString whyNotSendable(const QString &command);
+    // How the last DownLoadCommand ended. Its text says so too, but an answer's own text may
+    // open like a failure, as a picture's bytes can.
+    enum class CommandEnd {
+        Answered, // with ReplyHeader
+        NoHeader,
+        TimedOut,
+        NoUsb,   // the command pipe could not be prepared, started or written
+        Refused, // nothing was sent: the command does not fit, another waits, or the window closes
+    };
+    CommandEnd lastCommandEnd() const { return m_lastCommandEnd; }
     // Starts continuous writing of FileTxBuffer on the data-out pipe.
     void SendFile();
 
@@ -83,6 +93,9 @@ public:
     bool fileTxWriting() const { return FileTxWriting; }
     bool replyFlag() const { return ReplyFlag; }
     qint32 lastReadCount() const { return LastReadCount; }
+    // How many times the link state has gone off; a change across a wait tells that the board
+    // went away meanwhile, even when it has come back since.
+    quint64 linkDrops() const { return m_linkDrops; }
     qint32 dwnldUserId() const { return DwnldUserId; }
     const QByteArray &rxBuffer() const { return RxBuffer; }
     const QByteArray &txBuffer() const { return TxBuffer; }
@@ -169,6 +182,8 @@ private:
     std::chrono::milliseconds m_replyTimeout = ReplyTimeout;
     bool m_commandRunning = false;
     bool m_abandoned = false;
+    CommandEnd m_lastCommandEnd = CommandEnd::Refused;
+    quint64 m_linkDrops = 0;
     qint64 m_picBytesDropped = 0;
 
     USBIOCOMObject *USBDevice = nullptr;

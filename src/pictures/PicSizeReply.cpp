@@ -1,6 +1,7 @@
 #include "PicSizeReply.h"
 
 #include <link/BoardLink.h>
+#include <link/VisibleText.h>
 
 #include <algorithm>
 
@@ -56,8 +57,8 @@ Verdict test(const QString &answer, LengthUse use)
     if (use == LengthUse::NotNeeded)
         return {};
     if (!picture)
-        return {QStringLiteral("The picture size the board gave, \"%1\", is no hexadecimal number.")
-                    .arg(answer)};
+        return {QStringLiteral("The picture size the board gave, %1, is no hexadecimal number.")
+                    .arg(quotedAnswer(answer))};
     // Larger pictures would not fit into the picture buffer; refused before any chunk is asked for.
     if (*picture > BoardLink::PicBufferSize)
         return {QStringLiteral("The picture of %1 bytes is larger than the %2 bytes that can be "
@@ -71,11 +72,16 @@ Verdict test(const QString &answer, LengthUse use)
 
 namespace PicChunkReply {
 
+qint32 carried(qint32 remaining)
+{
+    return std::clamp(remaining, 0, PicChunkSize);
+}
+
 void place(QByteArray &picture, qint32 offset, qint32 remaining, QByteArrayView answer)
 {
     const qsizetype count = std::clamp<qsizetype>(
         std::min<qsizetype>(
-            {remaining, PicChunkSize, answer.size() - PictureOffset, picture.size() - offset}),
+            {carried(remaining), answer.size() - PictureOffset, picture.size() - offset}),
         0, PicChunkSize);
     if (count > 0)
         std::copy_n(answer.cbegin() + PictureOffset, count, picture.begin() + offset);

@@ -40,6 +40,10 @@ inline constexpr qint32 PicChunkSize = 512;
 // The picture bytes of a chunk answer follow the header and five more bytes.
 inline constexpr qint32 PictureOffset = 9;
 
+// The picture bytes the next chunk answer carries when `remaining` are still to come: 512, or
+// fewer for the last chunk, none for the last request of a length that 512 divides.
+qint32 carried(qint32 remaining);
+
 // Copies the picture bytes of one chunk answer into `picture` at `offset`: 512 of them, or
 // the `remaining` ones of the last chunk. Nothing is copied outside either buffer.
 void place(QByteArray &picture, qint32 offset, qint32 remaining, QByteArrayView answer);

@@ -5,6 +5,7 @@
 
 #include <link/BoardLink.h>
 #include <link/LinkSeams.h>
+#include <link/VisibleText.h>
 
 #include <QDir>
 #include <QFile>
@@ -106,16 +107,20 @@ void PictureFetch::fetch(const Road &road)
     if (!file.open(QIODevice::ReadWrite))
         return end(QStringLiteral("Cannot open \"%1\": %2").arg(shown(path), file.errorString()));
 
-    if (road.raw)
-        m_link.DownLoadCommand(QString::fromLatin1(road.pictureCommand));
-    else
-        fetchChunks(road, verdict.length);
-
-    if (m_link.abandoned()) {
+    // A fetch that writes nothing leaves an earlier file as it was and no file of its own.
+    const auto writeNothing = [&file, existed] {
         file.close();
         if (!existed)
             file.remove();
+    };
+    const QString failure = road.raw ? fetchRaw(road) : fetchChunks(road, verdict.length);
+    if (m_link.abandoned()) {
+        writeNothing();
         return end({});
+    }
+    if (!failure.isEmpty()) {
+        writeNothing();
+        return end(failure);
     }
     // Raw reads that did not fit into PicBuffer were dropped by the answer receiver.
     const qint64 cut = road.raw ? m_link.picBytesDropped() : 0;
@@ -135,18 +140,43 @@ void PictureFetch::fetch(const Road &road)
                 : QString());
 }
 
-void PictureFetch::fetchChunks(const Road &road, qint32 length)
+QString PictureFetch::fetchChunks(const Road &road, qint32 length)
 {
-    // The picture is assembled apart and laid into PicBuffer at the end: the answer receiver
-    // copies every raw answer into PicBuffer too, and after a chunk whose answer was short or
-    // missing those copies would land on picture bytes already placed.
+    using namespace PicChunkReply;
+    // The picture is assembled apart and laid into PicBuffer once it is whole, over the raw
+    // copies of the answers that the answer receiver makes there too.
     QByteArray picture(length, '\0');
     const QString request = QString::fromLatin1(road.pictureCommand);
+    const qint32 requests = length / PicChunkSize + 1;
     qint32 remaining = length;
-    for (qint32 offset = 0; offset <= length && !m_link.abandoned();
-         offset += PicChunkReply::PicChunkSize, remaining -= PicChunkReply::PicChunkSize) {
-        m_link.DownLoadCommand(request);
-        PicChunkReply::place(picture, offset, remaining, m_link.rxBuffer());
+    for (qint32 chunk = 1; chunk <= requests && !m_link.abandoned();
+         ++chunk, remaining -= PicChunkSize) {
+        const QString answer = m_link.DownLoadCommand(request);
+        // Told by how the command ended, not by its text: picture bytes may spell "FAIL".
+        const bool answered = m_link.lastCommandEnd() == BoardLink::CommandEnd::Answered;
+        if (!answered || m_link.lastReadCount() < PictureOffset + carried(remaining))
+            return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3. The board "
+                                  "answered %4.")
+                .arg(chunk)
+                .arg(requests)
+                .arg(answered ? QStringLiteral("was too short") : QStringLiteral("failed"))
+                .arg(quotedAnswer(answer));
+        place(picture, (chunk - 1) * PicChunkSize, remaining, m_link.rxBuffer());
     }
     m_link.placePicture(picture);
+    return {};
+}
+
+QString PictureFetch::fetchRaw(const Road &road)
+{
+    const QString request = QString::fromLatin1(road.pictureCommand);
+    const quint64 drops = m_link.linkDrops();
+    const QString answer = m_link.DownLoadCommand(request);
+    // A plain time-out keeps what came; a board that went away in the wait, even for a moment,
+    // may have left only part of the picture.
+    if (m_link.lastCommandEnd() != BoardLink::CommandEnd::NoUsb && m_link.linkDrops() == drops)
+        return {};
+    return QStringLiteral("The picture could not be fetched: the board went away during \"%1\". "
+                          "The board answered %2.")
+        .arg(request, quotedAnswer(answer));
 }

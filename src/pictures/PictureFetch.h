@@ -11,7 +11,8 @@ class MessageSink;
 // The two picture fetches and their shared frame: the picture is assembled in the link's
 // PicBuffer, the whole buffer is written to "downloaded.jpg" in the program's folder, and the
 // file is shown. Refusals and failures are reported by message boxes, which show with PicBusy
-// already false; the picture shown before then stays.
+// already false; the picture shown before then stays. A fetch that loses the board's answers
+// part-way writes no file.
 class PictureFetch
 {
 public:
@@ -36,7 +37,9 @@ public:
 
 private:
     void fetch(const Road &road);
-    void fetchChunks(const Road &road, qint32 length);
+    // Each returns why the picture could not be fetched, or nothing when it came whole.
+    QString fetchChunks(const Road &road, qint32 length);
+    QString fetchRaw(const Road &road);
     void end(const QString &message);
 
     BoardLink &m_link;

@@ -1,19 +1,11 @@
 #include "OutputTerminal.h"
 
+#include <link/VisibleText.h>
+
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
-
-namespace {
-
-// The Unicode block of control pictures: U+2400 + code for the codes below 0x20, U+2421
-// for DEL; other control characters show as the replacement character.
-constexpr char16_t ControlPictures = 0x2400;
-constexpr char16_t DeletePicture = 0x2421;
-constexpr char16_t Replacement = 0xFFFD;
-
-} // namespace
 
 OutputTerminal::OutputTerminal(QPlainTextEdit *box)
     : QObject(box)
@@ -26,25 +18,11 @@ OutputTerminal::OutputTerminal(QPlainTextEdit *box)
     countAnew();
 }
 
-QChar OutputTerminal::visible(QChar c)
-{
-    const char16_t code = c.unicode();
-    if (code == u'\r' || code == u'\n' || code == u'\t')
-        return c;
-    if (code < 0x20)
-        return QChar(char16_t(ControlPictures + code));
-    if (code == 0x7F)
-        return QChar(DeletePicture);
-    if (c.category() == QChar::Other_Control)
-        return QChar(Replacement);
-    return c;
-}
-
 void OutputTerminal::append(const QString &text)
 {
     QString shown = text;
     for (QChar &c : shown)
-        c = visible(c);
+        c = visibleChar(c);
 
     const QScopedValueRollback writing(m_writing, true);
     QTextCursor end(m_box->document());

@@ -22,9 +22,6 @@ public:
     void append(const QString &text) override;
     void clear() override;
 
-    // The character the box shows for `c`.
-    static QChar visible(QChar c);
-
 private:
     void countAnew();
 

@@ -68,7 +68,9 @@ public:
     {
         const quint64 epoch = m_cancelEpoch.value(address);
         QTimer::singleShot(0, m_owner, [this, self = weak(), address, data, epoch, done] {
-            if (self.expired())
+            // The command hook may pull this board out, and the link then lets it go.
+            const std::shared_ptr<SimulatedDevice> alive = self.lock();
+            if (!alive)
                 return;
             UsbStatus status = StatusDeviceRemoved;
             if (m_present) {
@@ -76,8 +78,12 @@ public:
                 if (m_owner->m_keepReceived)
                     m_received[address].append(data);
                 if (address == BoardEndpoints::Command
-                    || address == BoardEndpoints::AlternateCommand)
-                    answer(data);
+                    || address == BoardEndpoints::AlternateCommand) {
+                    if (m_owner->m_commandHook)
+                        m_owner->m_commandHook(commandText(data));
+                    if (m_present)
+                        answer(data);
+                }
             }
             if (m_cancelEpoch.value(address) == epoch)
                 done(status);

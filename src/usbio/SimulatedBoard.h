@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,6 +75,13 @@ public:
     static constexpr int Persistently = -1;
     void failRead(quint8 endpoint, UsbStatus status, int board = 0, int times = Persistently);
 
+    // Called with each command a board receives, as commands() gives it, before the board
+    // answers it. The hook may pull that board out, which then does not answer, or plug one in.
+    void setCommandHook(std::function<void(const QByteArray &command)> hook)
+    {
+        m_commandHook = std::move(hook);
+    }
+
     // Every buffer written to the endpoint, in order.
     QList<QByteArray> received(quint8 endpoint, int board = 0) const;
     // The command blocks received, as texts without the trailing blanks.
@@ -125,6 +133,7 @@ private:
     QHash<quint8, QByteArray> m_slots;
     std::unique_ptr<SimulatedCamera> m_camera;
     bool m_keepReceived = true;
+    std::function<void(const QByteArray &)> m_commandHook;
     bool m_writeCompleteFirst = false;
     int m_startFailure = 0;
 };

@@ -36,6 +36,8 @@ std::optional<SimulatedBoard::Reply> SimulatedCamera::reply(const QByteArray &co
     // A request's trailing blank is one of the blanks that fill its block.
     if (command == "C:02" || command == "C:12") {
         SimulatedBoard::Reply chunk = chunkAnswer();
+        if (const auto cut = m_shortChunks.constFind(m_nextChunk); cut != m_shortChunks.cend())
+            chunk.bytes.truncate(*cut);
         if (m_lostChunks.contains(m_nextChunk++))
             return std::nullopt;
         return chunk;

@@ -3,6 +3,7 @@
 #include "SimulatedBoard.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 
 #include <optional>
@@ -32,6 +33,8 @@ public:
     void setChunkAnswerSize(int bytes) { m_chunkAnswerSize = bytes; }
     // The answer to chunk request `number` (from 0 after each size command) is lost.
     void loseChunk(int number) { m_lostChunks.insert(number); }
+    // The answer to chunk request `number` stops after its first `bytes` bytes.
+    void shortenChunk(int number, int bytes) { m_shortChunks.insert(number, bytes); }
     void setUartReads(UartReads reads, int delayMs = 0);
 
     std::optional<SimulatedBoard::Reply> reply(const QByteArray &command);
@@ -45,6 +48,7 @@ private:
     int m_chunkAnswerSize = ChunkAnswerSize;
     int m_nextChunk = 0;
     QSet<int> m_lostChunks;
+    QHash<int, int> m_shortChunks;
     UartReads m_uartReads = UartReads::One;
     int m_uartDelayMs = 0;
 };
