@@ -1,14 +1,24 @@
 #include "support/PictureFixture.h"
 
 #include <pictures/StoredPictureName.h>
+#include <sys/stat.h>
 #include <ui/DiskPage.h>
 #include <ui/FolderLists.h>
 #include <ui/Twips.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,6 +41,30 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Opens the write end of a FIFO once `after` has passed, unless destroyed first: a reader that
+// blocked opening the FIFO goes on, so a browser that blocks cannot hang the suite.
+class FifoRelease
+{
+public:
+    FifoRelease(const QString &fifo, std::chrono::milliseconds after)
+        : m_thread([path = QFile::encodeName(fifo), after](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, stop, after, [] { return false; });
+            if (stop.stop_requested())
+                return;
+            // Without a blocked reader this fails, and nothing waits.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {}
+
+private:
+    std::jthread m_thread;
+};
 
 struct Browser : PictureWindow
 {
@@ -55,6 +89,25 @@ struct Browser : PictureWindow
         for (int i = 0; i < window.diskPage().File1->count(); ++i)
             names.append(window.diskPage().File1->item(i)->text());
         return names;
+    }
+    // The names of the subfolders that the folder list offers.
+    QStringList subfolders()
+    {
+        QStringList names;
+        const QString current = QFileInfo(page().Dir1->path()).absoluteFilePath();
+        for (int i = 0; i < page().Dir1->count(); ++i) {
+            const QFileInfo entry(page().Dir1->item(i)->data(Qt::UserRole).toString());
+            if (entry.absolutePath() == current && entry.absoluteFilePath() != current)
+                names.append(entry.fileName());
+        }
+        return names;
+    }
+    // Writes a file into the program's folder and enters the page, so that the list shows it.
+    void add(const QString &name, const QByteArray &bytes)
+    {
+        writeFile(QDir(programFolder).filePath(name), bytes);
+        window.TabStrip1->setCurrentIndex(0);
+        window.TabStrip1->setCurrentIndex(1);
     }
     QStringList labels()
     {
@@ -87,6 +140,7 @@ private slots:
     void driveChangeOpensTheDrivesFolder();
     void unreadableDriveLeavesTheListsAndShowsTheFileAgain();
     void repointingSkipsWhatFails();
+    void jpgLinkToAFifoShowsThePlaceholderAtOnce();
     void labelsLieOverThePicture_data();
     void labelsLieOverThePicture();
     void listsAndPictureAreNamedAndPlaced();
@@ -375,6 +429,36 @@ void TestPictureBrowser::repointingSkipsWhatFails()
     QCOMPARE(page.File1->pattern(), QStringLiteral("*.jpg"));
     QCOMPARE(shownImage(page.Image2), placeholderImage());
     QVERIFY(w.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::jpgLinkToAFifoShowsThePlaceholderAtOnce()
+{
+    Browser b;
+    const QDir folder(b.programFolder);
+    const QString fifo = folder.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, folder.filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(folder.mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("sub")),
+                        folder.filePath(QStringLiteral("to sub"))));
+    b.add(QStringLiteral("a.jpg"), jpegOfLength(5000));
+
+    // The link is a ".jpg" name for the file list, but no folder.
+    QCOMPARE(b.files(), (QStringList{"a.jpg", "x.jpg"}));
+    QCOMPARE(b.subfolders(), (QStringList{"sub", "to sub"}));
+    b.select(QStringLiteral("a.jpg"));
+    QVERIFY(shownImage(b.page().Image2) != placeholderImage());
+
+    const FifoRelease release(fifo, 3s);
+    QElapsedTimer clock;
+    clock.start();
+    b.select(QStringLiteral("x.jpg"));
+    const qint64 ms = clock.elapsed();
+
+    QVERIFY2(ms < 1500, qPrintable(QStringLiteral("the click took %1 ms").arg(ms)));
+    QCOMPARE(b.labels().at(0), QStringLiteral("x.jpg"));
+    QCOMPARE(shownImage(b.page().Image2), placeholderImage());
+    QVERIFY(b.messages.texts.isEmpty());
 }
 
 void TestPictureBrowser::labelsLieOverThePicture_data()
