@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QTabWidget>
 #include <QTest>
@@ -24,13 +25,14 @@ namespace {
 
 // A full-length stored picture's name: serial number, picture number, date, time, trigger,
 // taxi number and user text at their places.
-QString storedName(QChar trigger = u'2')
+QString storedName(QChar trigger = u'2',
+                   const QString &taxiNumber = QStringLiteral("TAXI-7701-AMSTERDAM_"),
+                   const QString &userText = QStringLiteral("user text of twenty."))
 {
     const QString name = QStringLiteral("SN123456") + u'_' + QStringLiteral("00000042") + u'_'
                          + QStringLiteral("20240315") + u'_' + QStringLiteral("134509")
-                         + QStringLiteral("___") + trigger + QStringLiteral("_____")
-                         + QStringLiteral("TAXI-7701-AMSTERDAM_") + u'_'
-                         + QStringLiteral("user text of twenty.");
+                         + QStringLiteral("___") + trigger + QStringLiteral("_____") + taxiNumber
+                         + u'_' + userText;
     Q_ASSERT(name.size() == 83);
     return name + QStringLiteral(".jpg");
 }
@@ -65,6 +67,19 @@ public:
 private:
     std::jthread m_thread;
 };
+
+// Whether `text` shows whole in `label` at `font`: within its width on one line, or within its
+// box when it wraps.
+bool fitsWhole(const QLabel *label, const QString &text, const QFont &font)
+{
+    const QFontMetricsF metrics(font, label);
+    const QRectF box = label->contentsRect();
+    if (!label->wordWrap())
+        return metrics.horizontalAdvance(text) <= box.width();
+    const QRectF used = metrics.boundingRect(QRectF(QPointF(0, 0), box.size()),
+                                             int(label->alignment()) | Qt::TextWordWrap, text);
+    return used.width() <= box.width() && used.height() <= box.height();
+}
 
 struct Browser : PictureWindow
 {
@@ -140,6 +155,8 @@ private slots:
     void driveChangeOpensTheDrivesFolder();
     void unreadableDriveLeavesTheListsAndShowsTheFileAgain();
     void repointingSkipsWhatFails();
+    void fieldTextsShowWholeInTheirLabels_data();
+    void fieldTextsShowWholeInTheirLabels();
     void jpgLinkToAFifoShowsThePlaceholderAtOnce();
     void labelsLieOverThePicture_data();
     void labelsLieOverThePicture();
@@ -429,6 +446,74 @@ void TestPictureBrowser::repointingSkipsWhatFails()
     QCOMPARE(page.File1->pattern(), QStringLiteral("*.jpg"));
     QCOMPARE(shownImage(page.Image2), placeholderImage());
     QVERIFY(w.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::fieldTextsShowWholeInTheirLabels_data()
+{
+    QTest::addColumn<QString>("name");
+    // Labels whose text is too wide for them at their design size in any face.
+    QTest::addColumn<QStringList>("shrunk");
+    QTest::newRow("emergency button") << storedName(u'2') << QStringList{"txtBrTrigType"};
+    QTest::newRow("short trigger") << storedName(u'7') << QStringList{};
+    QTest::newRow("wide letters everywhere")
+        << QString(83, u'W') + QStringLiteral(".jpg")
+        << QStringList{"txtBRSerialNumber", "TxtBrNumber",     "TxtBrDate",
+                       "TxtBrTime",         "txtBRTaxiNumber", "txtBRUserString"};
+    QTest::newRow("words that wrap") << storedName(u'4', QStringLiteral("Mercedes Vito Taxi 9"),
+                                                   QStringLiteral("driver Jan de Vries."))
+                                     << QStringList{"txtBrTrigType"};
+}
+
+void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, shrunk);
+    Browser b;
+    // Shown first, it shrinks every label: each size is found afresh from the design's.
+    const QString wide = QString(83, u'W') + QStringLiteral(".jpg");
+    b.add(wide, jpegOfLength(5000));
+    b.add(name, jpegOfLength(5000));
+    b.select(wide);
+
+    b.select(name);
+
+    struct Design
+    {
+        QLabel *label;
+        QRect twips;
+        qreal points;
+    };
+    DiskPage &p = b.page();
+    for (const Design &d : {Design{p.txtBRSerialNumber, {6120, 5280, 1695, 375}, 18},
+                            Design{p.TxtBrNumber, {8160, 240, 1695, 375}, 18},
+                            Design{p.TxtBrDate, {4080, 240, 1935, 375}, 18},
+                            Design{p.TxtBrTime, {6360, 240, 1455, 375}, 18},
+                            Design{p.txtBrTrigType, {6000, 4800, 1935, 495}, 18},
+                            Design{p.txtBRTaxiNumber, {3480, 5040, 2535, 615}, 12},
+                            Design{p.txtBRUserString, {7920, 5040, 2535, 615}, 12}}) {
+        const QString label = d.label->objectName();
+        const QString text = d.label->text();
+        const QFont shown = d.label->font();
+        QVERIFY2(!text.trimmed().isEmpty(), qPrintable(label));
+        QVERIFY2(fitsWhole(d.label, text, shown), qPrintable(label));
+        // The same face in the place and size of the design.
+        QCOMPARE(shown.family(), QStringLiteral("MS Sans Serif"));
+        QVERIFY(shown.bold());
+        QCOMPARE(d.label->x(), twipsToPixels(d.twips.x()));
+        QCOMPARE(d.label->size(), twipsSize(d.twips.width(), d.twips.height()));
+        QFont design = shown;
+        design.setPointSizeF(d.points);
+        if (fitsWhole(d.label, text, design)) {
+            QVERIFY2(!shrunk.contains(label), qPrintable(label));
+            QCOMPARE(shown.pointSizeF(), d.points);
+        } else {
+            QVERIFY2(shown.pointSizeF() < d.points, qPrintable(label));
+            // The largest size that fits, not merely one that does.
+            QFont larger = shown;
+            larger.setPointSizeF(shown.pointSizeF() + 1);
+            QVERIFY2(!fitsWhole(d.label, text, larger), qPrintable(label));
+        }
+    }
 }
 
 void TestPictureBrowser::jpgLinkToAFifoShowsThePlaceholderAtOnce()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -51,6 +53,10 @@ public:
     QLabel *BrTime;
 
 private:
+    // Shows a text in one of the labels over the picture, shrunk from its design size to fit.
+    void setCaption(QLabel *label, const QString &text);
+
     PageContext &m_context;
     QString PicFolder;
+    QHash<const QLabel *, QFont> m_designFonts;
 };
