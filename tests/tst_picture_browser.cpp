@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -42,6 +45,40 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A picture whose quarters are red, green, blue and white, clockwise from the top left.
+QByteArray quarteredJpeg(QSize size, bool progressive)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::blue);
+    painter.fillRect(0, h, w, size.height() - h, Qt::white);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return jpeg;
+}
+
+// Whether `image` shows the quarters of quarteredJpeg at their places.
+bool showsQuarters(const QImage &image)
+{
+    const auto near = [&](double x, double y, QColor expected) {
+        const QColor seen = image.pixelColor(int(image.width() * x), int(image.height() * y));
+        return std::abs(seen.red() - expected.red()) < 40
+               && std::abs(seen.green() - expected.green()) < 40
+               && std::abs(seen.blue() - expected.blue()) < 40;
+    };
+    return near(0.25, 0.25, Qt::red) && near(0.75, 0.25, Qt::green) && near(0.75, 0.75, Qt::blue)
+           && near(0.25, 0.75, Qt::white);
 }
 
 // Opens the write end of a FIFO once `after` has passed, unless destroyed first: a reader that
@@ -124,6 +161,11 @@ struct Browser : PictureWindow
         window.TabStrip1->setCurrentIndex(0);
         window.TabStrip1->setCurrentIndex(1);
     }
+    // Image2's size in device pixels.
+    QSize boxPixels()
+    {
+        return (QSizeF(page().Image2->size()) * page().Image2->devicePixelRatioF()).toSize();
+    }
     QStringList labels()
     {
         DiskPage &p = page();
@@ -158,6 +200,10 @@ private slots:
     void fieldTextsShowWholeInTheirLabels_data();
     void fieldTextsShowWholeInTheirLabels();
     void jpgLinkToAFifoShowsThePlaceholderAtOnce();
+    void pictureIsReadAtTheBoxSize_data();
+    void pictureIsReadAtTheBoxSize();
+    void pictureIsReadAgainWhenTheBoxGrowsPastIt_data();
+    void pictureIsReadAgainWhenTheBoxGrowsPastIt();
     void labelsLieOverThePicture_data();
     void labelsLieOverThePicture();
     void listsAndPictureAreNamedAndPlaced();
@@ -544,6 +590,83 @@ void TestPictureBrowser::jpgLinkToAFifoShowsThePlaceholderAtOnce()
     QCOMPARE(b.labels().at(0), QStringLiteral("x.jpg"));
     QCOMPARE(shownImage(b.page().Image2), placeholderImage());
     QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::pictureIsReadAtTheBoxSize_data()
+{
+    QTest::addColumn<bool>("progressive");
+    // The allocation limit while the picture is read, in megabytes.
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("shows");
+    // Four times the box each way: 11 MB decoded whole, 0.7 MB at the box's size.
+    QTest::newRow("baseline, over the limit whole") << false << 2 << true;
+    QTest::newRow("progressive, within the limit") << true << 64 << true;
+}
+
+void TestPictureBrowser::pictureIsReadAtTheBoxSize()
+{
+    QFETCH(bool, progressive);
+    QFETCH(int, limit);
+    QFETCH(bool, shows);
+    Browser b;
+    const QSize box = b.boxPixels();
+    b.add(QStringLiteral("large.jpg"), quarteredJpeg(box * 4, progressive));
+    const int before = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([before] { QImageReader::setAllocationLimit(before); });
+    QImageReader::setAllocationLimit(limit);
+
+    b.select(QStringLiteral("large.jpg"));
+
+    const QImage shown = shownImage(b.page().Image2);
+    if (shows) {
+        QCOMPARE(shown.size(), box);
+        QVERIFY(showsQuarters(shown));
+    } else {
+        QCOMPARE(shown, placeholderImage());
+    }
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::pictureIsReadAgainWhenTheBoxGrowsPastIt_data()
+{
+    QTest::addColumn<int>("scale"); // the picture's size, in eighths of the box's
+    QTest::addColumn<int>("width"); // the window's new width, in twips
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("large picture, box grows") << 16 << 14000 << true;
+    QTest::newRow("large picture, box shrinks") << 16 << 11040 << false;
+    QTest::newRow("picture smaller than the box grows") << 4 << 14000 << false;
+}
+
+void TestPictureBrowser::pictureIsReadAgainWhenTheBoxGrowsPastIt()
+{
+    QFETCH(int, scale);
+    QFETCH(int, width);
+    QFETCH(bool, readAgain);
+    Browser b;
+    const auto outer = [&](int widthTwips) {
+        const QSize frame = b.window.frameGeometry().size() - b.window.size();
+        b.window.resize(twipsSize(widthTwips, 7125) - frame);
+    };
+    outer(12000);
+    settleEvents();
+    const QSize box = b.boxPixels();
+    b.add(QStringLiteral("picture.jpg"), quarteredJpeg(box * scale / 8, false));
+    b.select(QStringLiteral("picture.jpg"));
+    const QPixmap first = b.page().Image2->pixmap();
+    QCOMPARE(first.size(), box.boundedTo(box * scale / 8));
+
+    outer(width);
+    QVERIFY(runEventsUntil([&] { return b.boxPixels() != box; }));
+    const QSize resized = b.boxPixels();
+
+    if (readAgain) {
+        QTRY_COMPARE(b.page().Image2->pixmap().size(), resized);
+        QVERIFY(showsQuarters(shownImage(b.page().Image2)));
+    } else {
+        // Well past the time resizing takes to settle, the picture read first still shows.
+        QTest::qWait(600);
+        QCOMPARE(b.page().Image2->pixmap().cacheKey(), first.cacheKey());
+    }
 }
 
 void TestPictureBrowser::labelsLieOverThePicture_data()

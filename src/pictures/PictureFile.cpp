@@ -43,12 +43,31 @@ QImage placeholderPicture(qint16 bitmapRef)
     return QImage(ResourcePicturePath(bitmapRef));
 }
 
-QImage loadPictureOrPlaceholder(const QString &path, qint16 bitmapRef)
+PictureRead readPicture(const QString &path, QSize shownSize)
 {
     QFile file;
     if (!openRegularFile(path, file))
-        return placeholderPicture(bitmapRef);
+        return {};
     // The format is told by the contents, as the file's name is not at hand.
-    const QImage picture = QImageReader(&file).read();
+    QImageReader reader(&file);
+    PictureRead read;
+    read.fullSize = reader.size();
+    // Never larger than the file holds it: the box stretches a small picture itself.
+    if (!shownSize.isEmpty() && read.fullSize.isValid()) {
+        const QSize decoded = read.fullSize.boundedTo(shownSize);
+        if (decoded != read.fullSize)
+            reader.setScaledSize(decoded);
+    }
+    read.image = reader.read();
+    if (read.image.isNull())
+        return {};
+    if (!read.fullSize.isValid())
+        read.fullSize = read.image.size();
+    return read;
+}
+
+QImage loadPictureOrPlaceholder(const QString &path, qint16 bitmapRef)
+{
+    const QImage picture = readPicture(path).image;
     return picture.isNull() ? placeholderPicture(bitmapRef) : picture;
 }

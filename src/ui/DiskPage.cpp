@@ -8,9 +8,12 @@
 #include <pictures/PictureFile.h>
 #include <pictures/StoredPictureName.h>
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,6 +32,9 @@ struct LabelDesign
 constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
+
+// How long Image2's size must stay still before a picture is read again at the size it grew to.
+constexpr auto ResizeSettleTime = 200ms;
 
 // Black bold text on a transparent background, so that the picture shows through.
 QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
@@ -90,6 +96,11 @@ DiskPage::DiskPage(QGroupBox *frame, PageContext &context)
     txtBRSerialNumber = overlay({"txtBRSerialNumber", 6120, 5280, 1695, 375, 18, Centred, false});
     txtBRUserString = overlay({"txtBRUserString", 7920, 5040, 2535, 615, 12, Right, true});
 
+    Image2->installEventFilter(this);
+    m_sharpenTimer.setSingleShot(true);
+    m_sharpenTimer.setInterval(ResizeSettleTime);
+    connect(&m_sharpenTimer, &QTimer::timeout, this, &DiskPage::sharpen);
+
     connect(Dir1, &DirListBox::change, this, &DiskPage::Dir1_Change);
     connect(Drive1, &DriveListBox::change, this, &DiskPage::Drive1_Change);
     connect(File1, &FileListBox::click, this, &DiskPage::File1_Click);
@@ -99,6 +110,8 @@ DiskPage::~DiskPage() = default;
 
 void DiskPage::showPlaceholder()
 {
+    m_shownPath.clear();
+    m_sharpenTimer.stop();
     Image2->setPixmap(QPixmap::fromImage(placeholderPicture(m_context.imageBitmapRef)));
 }
 
@@ -152,11 +165,58 @@ void DiskPage::File1_Click()
     setCaption(txtBRSerialNumber, fields.serialNumber);
     setCaption(txtBrTrigType, TriggerType(fields.triggerCode));
     // The folder list's folder, joined as it stands: a root's path already ends in a separator.
-    const QString path = Dir1->path() + u'/' + name;
-    Image2->setPixmap(QPixmap::fromImage(loadPictureOrPlaceholder(path, m_context.imageBitmapRef)));
+    showPicture(Dir1->path() + u'/' + name);
 }
 
 void DiskPage::setCaption(QLabel *label, const QString &text)
 {
     Look::setFittedText(label, text, m_designFonts.value(label));
+}
+
+void DiskPage::showPicture(const QString &path)
+{
+    if (!readIntoBox(path))
+        showPlaceholder();
+}
+
+bool DiskPage::readIntoBox(const QString &path)
+{
+    const PictureRead read = readPicture(path, boxPixels());
+    if (read.image.isNull())
+        return false;
+    m_sharpenTimer.stop();
+    m_shownPath = path;
+    m_fullSize = read.fullSize;
+    m_readSize = read.image.size();
+    Image2->setPixmap(QPixmap::fromImage(read.image));
+    return true;
+}
+
+QSize DiskPage::boxPixels() const
+{
+    return (QSizeF(Image2->size()) * Image2->devicePixelRatioF()).toSize();
+}
+
+bool DiskPage::sharperAtBoxSize() const
+{
+    if (m_shownPath.isEmpty())
+        return false;
+    const QSize wanted = m_fullSize.boundedTo(boxPixels());
+    return wanted.width() > m_readSize.width() || wanted.height() > m_readSize.height();
+}
+
+bool DiskPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shrinking, or growing past a picture read whole, needs no new read: the box stretches
+    // what it has.
+    if (watched == Image2 && event->type() == QEvent::Resize && sharperAtBoxSize())
+        m_sharpenTimer.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void DiskPage::sharpen()
+{
+    // A file that can no longer be read leaves the picture already shown.
+    if (sharperAtBoxSize())
+        readIntoBox(m_shownPath);
 }
