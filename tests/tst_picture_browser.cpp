@@ -598,9 +598,11 @@ void TestPictureBrowser::pictureIsReadAtTheBoxSize_data()
     // The allocation limit while the picture is read, in megabytes.
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("shows");
-    // Four times the box each way: 11 MB decoded whole, 0.7 MB at the box's size.
+    // Four times the box each way: some 16 MB decoded whole, 1 MB at the box's size.
     QTest::newRow("baseline, over the limit whole") << false << 2 << true;
     QTest::newRow("progressive, within the limit") << true << 64 << true;
+    // The decoder holds all of a progressive picture's coefficients, some 12 MB here.
+    QTest::newRow("progressive, its coefficients over the limit") << true << 2 << false;
 }
 
 void TestPictureBrowser::pictureIsReadAtTheBoxSize()
