@@ -1,29 +1,44 @@
 #include "support/PictureFixture.h"
 
 #include <pictures/StoredPictureName.h>
+#include <sys/stat.h>
 #include <ui/DiskPage.h>
 #include <ui/FolderLists.h>
 #include <ui/Twips.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
 namespace {
 
 // A full-length stored picture's name: serial number, picture number, date, time, trigger,
 // taxi number and user text at their places.
-QString storedName(QChar trigger = u'2')
+QString storedName(QChar trigger = u'2',
+                   const QString &taxiNumber = QStringLiteral("TAXI-7701-AMSTERDAM_"),
+                   const QString &userText = QStringLiteral("user text of twenty."))
 {
     const QString name = QStringLiteral("SN123456") + u'_' + QStringLiteral("00000042") + u'_'
                          + QStringLiteral("20240315") + u'_' + QStringLiteral("134509")
-                         + QStringLiteral("___") + trigger + QStringLiteral("_____")
-                         + QStringLiteral("TAXI-7701-AMSTERDAM_") + u'_'
-                         + QStringLiteral("user text of twenty.");
+                         + QStringLiteral("___") + trigger + QStringLiteral("_____") + taxiNumber
+                         + u'_' + userText;
     Q_ASSERT(name.size() == 83);
     return name + QStringLiteral(".jpg");
 }
@@ -37,6 +52,77 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 // The ways back to a folder the browser already shows.
 enum Revisit { TabAgain, EnteredAgain, FolderOpenedAgain };
+
+// A picture whose quarters are red, green, blue and white, clockwise from the top left.
+QByteArray quarteredJpeg(QSize size, bool progressive)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    QPainter painter(&image);
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, size.width() - w, h, Qt::green);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::blue);
+    painter.fillRect(0, h, w, size.height() - h, Qt::white);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return jpeg;
+}
+
+// Whether `image` shows the quarters of quarteredJpeg at their places.
+bool showsQuarters(const QImage &image)
+{
+    const auto near = [&](double x, double y, QColor expected) {
+        const QColor seen = image.pixelColor(int(image.width() * x), int(image.height() * y));
+        return std::abs(seen.red() - expected.red()) < 40
+               && std::abs(seen.green() - expected.green()) < 40
+               && std::abs(seen.blue() - expected.blue()) < 40;
+    };
+    return near(0.25, 0.25, Qt::red) && near(0.75, 0.25, Qt::green) && near(0.75, 0.75, Qt::blue)
+           && near(0.25, 0.75, Qt::white);
+}
+
+// Opens the write end of a FIFO once `after` has passed, unless destroyed first: a reader that
+// blocked opening the FIFO goes on, so a browser that blocks cannot hang the suite.
+class FifoRelease
+{
+public:
+    FifoRelease(const QString &fifo, std::chrono::milliseconds after)
+        : m_thread([path = QFile::encodeName(fifo), after](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, stop, after, [] { return false; });
+            if (stop.stop_requested())
+                return;
+            // Without a blocked reader this fails, and nothing waits.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {}
+
+private:
+    std::jthread m_thread;
+};
+
+// Whether `text` shows whole in `label` at `font`: within its width on one line, or within its
+// box when it wraps.
+bool fitsWhole(const QLabel *label, const QString &text, const QFont &font)
+{
+    const QFontMetricsF metrics(font, label);
+    const QRectF box = label->contentsRect();
+    if (!label->wordWrap())
+        return metrics.horizontalAdvance(text) <= box.width();
+    const QRectF used = metrics.boundingRect(QRectF(QPointF(0, 0), box.size()),
+                                             int(label->alignment()) | Qt::TextWordWrap, text);
+    return used.width() <= box.width() && used.height() <= box.height();
+}
 
 struct Browser : PictureWindow
 {
@@ -61,6 +147,30 @@ struct Browser : PictureWindow
         for (int i = 0; i < window.diskPage().File1->count(); ++i)
             names.append(window.diskPage().File1->item(i)->text());
         return names;
+    }
+    // The names of the subfolders that the folder list offers.
+    QStringList subfolders()
+    {
+        QStringList names;
+        const QString current = QFileInfo(page().Dir1->path()).absoluteFilePath();
+        for (int i = 0; i < page().Dir1->count(); ++i) {
+            const QFileInfo entry(page().Dir1->item(i)->data(Qt::UserRole).toString());
+            if (entry.absolutePath() == current && entry.absoluteFilePath() != current)
+                names.append(entry.fileName());
+        }
+        return names;
+    }
+    // Writes a file into the program's folder and enters the page, so that the list shows it.
+    void add(const QString &name, const QByteArray &bytes)
+    {
+        writeFile(QDir(programFolder).filePath(name), bytes);
+        window.TabStrip1->setCurrentIndex(0);
+        window.TabStrip1->setCurrentIndex(1);
+    }
+    // Image2's size in device pixels.
+    QSize boxPixels()
+    {
+        return (QSizeF(page().Image2->size()) * page().Image2->devicePixelRatioF()).toSize();
     }
     QStringList labels()
     {
@@ -95,6 +205,13 @@ private slots:
     void driveChangeOpensTheDrivesFolder();
     void unreadableDriveLeavesTheListsAndShowsTheFileAgain();
     void repointingSkipsWhatFails();
+    void fieldTextsShowWholeInTheirLabels_data();
+    void fieldTextsShowWholeInTheirLabels();
+    void jpgLinkToAFifoShowsThePlaceholderAtOnce();
+    void pictureIsReadAtTheBoxSize_data();
+    void pictureIsReadAtTheBoxSize();
+    void pictureIsReadAgainWhenTheBoxGrowsPastIt_data();
+    void pictureIsReadAgainWhenTheBoxGrowsPastIt();
     void labelsLieOverThePicture_data();
     void labelsLieOverThePicture();
     void listsAndPictureAreNamedAndPlaced();
@@ -447,6 +564,183 @@ void TestPictureBrowser::repointingSkipsWhatFails()
     QCOMPARE(page.File1->pattern(), QStringLiteral("*.jpg"));
     QCOMPARE(shownImage(page.Image2), placeholderImage());
     QVERIFY(w.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::fieldTextsShowWholeInTheirLabels_data()
+{
+    QTest::addColumn<QString>("name");
+    // Labels whose text is too wide for them at their design size in any face.
+    QTest::addColumn<QStringList>("shrunk");
+    QTest::newRow("emergency button") << storedName(u'2') << QStringList{"txtBrTrigType"};
+    QTest::newRow("short trigger") << storedName(u'7') << QStringList{};
+    QTest::newRow("wide letters everywhere")
+        << QString(83, u'W') + QStringLiteral(".jpg")
+        << QStringList{"txtBRSerialNumber", "TxtBrNumber",     "TxtBrDate",
+                       "TxtBrTime",         "txtBRTaxiNumber", "txtBRUserString"};
+    QTest::newRow("words that wrap") << storedName(u'4', QStringLiteral("Mercedes Vito Taxi 9"),
+                                                   QStringLiteral("driver Jan de Vries."))
+                                     << QStringList{"txtBrTrigType"};
+}
+
+void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, shrunk);
+    Browser b;
+    // Shown first, it shrinks every label: each size is found afresh from the design's.
+    const QString wide = QString(83, u'W') + QStringLiteral(".jpg");
+    b.add(wide, jpegOfLength(5000));
+    b.add(name, jpegOfLength(5000));
+    b.select(wide);
+
+    b.select(name);
+
+    struct Design
+    {
+        QLabel *label;
+        QRect twips;
+        qreal points;
+    };
+    DiskPage &p = b.page();
+    for (const Design &d : {Design{p.txtBRSerialNumber, {6120, 5280, 1695, 375}, 18},
+                            Design{p.TxtBrNumber, {8160, 240, 1695, 375}, 18},
+                            Design{p.TxtBrDate, {4080, 240, 1935, 375}, 18},
+                            Design{p.TxtBrTime, {6360, 240, 1455, 375}, 18},
+                            Design{p.txtBrTrigType, {6000, 4800, 1935, 495}, 18},
+                            Design{p.txtBRTaxiNumber, {3480, 5040, 2535, 615}, 12},
+                            Design{p.txtBRUserString, {7920, 5040, 2535, 615}, 12}}) {
+        const QString label = d.label->objectName();
+        const QString text = d.label->text();
+        const QFont shown = d.label->font();
+        QVERIFY2(!text.trimmed().isEmpty(), qPrintable(label));
+        QVERIFY2(fitsWhole(d.label, text, shown), qPrintable(label));
+        // The same face in the place and size of the design.
+        QCOMPARE(shown.family(), QStringLiteral("MS Sans Serif"));
+        QVERIFY(shown.bold());
+        QCOMPARE(d.label->x(), twipsToPixels(d.twips.x()));
+        QCOMPARE(d.label->size(), twipsSize(d.twips.width(), d.twips.height()));
+        QFont design = shown;
+        design.setPointSizeF(d.points);
+        if (fitsWhole(d.label, text, design)) {
+            QVERIFY2(!shrunk.contains(label), qPrintable(label));
+            QCOMPARE(shown.pointSizeF(), d.points);
+        } else {
+            QVERIFY2(shown.pointSizeF() < d.points, qPrintable(label));
+            // The largest size that fits, not merely one that does.
+            QFont larger = shown;
+            larger.setPointSizeF(shown.pointSizeF() + 1);
+            QVERIFY2(!fitsWhole(d.label, text, larger), qPrintable(label));
+        }
+    }
+}
+
+void TestPictureBrowser::jpgLinkToAFifoShowsThePlaceholderAtOnce()
+{
+    Browser b;
+    const QDir folder(b.programFolder);
+    const QString fifo = folder.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, folder.filePath(QStringLiteral("x.jpg"))));
+    QVERIFY(folder.mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("sub")),
+                        folder.filePath(QStringLiteral("to sub"))));
+    b.add(QStringLiteral("a.jpg"), jpegOfLength(5000));
+
+    // The link is a ".jpg" name for the file list, but no folder.
+    QCOMPARE(b.files(), (QStringList{"a.jpg", "x.jpg"}));
+    QCOMPARE(b.subfolders(), (QStringList{"sub", "to sub"}));
+    b.select(QStringLiteral("a.jpg"));
+    QVERIFY(shownImage(b.page().Image2) != placeholderImage());
+
+    const FifoRelease release(fifo, 3s);
+    QElapsedTimer clock;
+    clock.start();
+    b.select(QStringLiteral("x.jpg"));
+    const qint64 ms = clock.elapsed();
+
+    QVERIFY2(ms < 1500, qPrintable(QStringLiteral("the click took %1 ms").arg(ms)));
+    QCOMPARE(b.labels().at(0), QStringLiteral("x.jpg"));
+    QCOMPARE(shownImage(b.page().Image2), placeholderImage());
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::pictureIsReadAtTheBoxSize_data()
+{
+    QTest::addColumn<bool>("progressive");
+    // The allocation limit while the picture is read, in megabytes.
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("shows");
+    // Four times the box each way: some 16 MB decoded whole, 1 MB at the box's size.
+    QTest::newRow("baseline, over the limit whole") << false << 2 << true;
+    QTest::newRow("progressive, within the limit") << true << 64 << true;
+    // The decoder holds all of a progressive picture's coefficients, some 12 MB here.
+    QTest::newRow("progressive, its coefficients over the limit") << true << 2 << false;
+}
+
+void TestPictureBrowser::pictureIsReadAtTheBoxSize()
+{
+    QFETCH(bool, progressive);
+    QFETCH(int, limit);
+    QFETCH(bool, shows);
+    Browser b;
+    const QSize box = b.boxPixels();
+    b.add(QStringLiteral("large.jpg"), quarteredJpeg(box * 4, progressive));
+    const int before = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([before] { QImageReader::setAllocationLimit(before); });
+    QImageReader::setAllocationLimit(limit);
+
+    b.select(QStringLiteral("large.jpg"));
+
+    const QImage shown = shownImage(b.page().Image2);
+    if (shows) {
+        QCOMPARE(shown.size(), box);
+        QVERIFY(showsQuarters(shown));
+    } else {
+        QCOMPARE(shown, placeholderImage());
+    }
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::pictureIsReadAgainWhenTheBoxGrowsPastIt_data()
+{
+    QTest::addColumn<int>("scale"); // the picture's size, in eighths of the box's
+    QTest::addColumn<int>("width"); // the window's new width, in twips
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("large picture, box grows") << 16 << 14000 << true;
+    QTest::newRow("large picture, box shrinks") << 16 << 11040 << false;
+    QTest::newRow("picture smaller than the box grows") << 4 << 14000 << false;
+}
+
+void TestPictureBrowser::pictureIsReadAgainWhenTheBoxGrowsPastIt()
+{
+    QFETCH(int, scale);
+    QFETCH(int, width);
+    QFETCH(bool, readAgain);
+    Browser b;
+    const auto outer = [&](int widthTwips) {
+        const QSize frame = b.window.frameGeometry().size() - b.window.size();
+        b.window.resize(twipsSize(widthTwips, 7125) - frame);
+    };
+    outer(12000);
+    settleEvents();
+    const QSize box = b.boxPixels();
+    b.add(QStringLiteral("picture.jpg"), quarteredJpeg(box * scale / 8, false));
+    b.select(QStringLiteral("picture.jpg"));
+    const QPixmap first = b.page().Image2->pixmap();
+    QCOMPARE(first.size(), box.boundedTo(box * scale / 8));
+
+    outer(width);
+    QVERIFY(runEventsUntil([&] { return b.boxPixels() != box; }));
+    const QSize resized = b.boxPixels();
+
+    if (readAgain) {
+        QTRY_COMPARE(b.page().Image2->pixmap().size(), resized);
+        QVERIFY(showsQuarters(shownImage(b.page().Image2)));
+    } else {
+        // Well past the time resizing takes to settle, the picture read first still shows.
+        QTest::qWait(600);
+        QCOMPARE(b.page().Image2->pixmap().cacheKey(), first.cacheKey());
+    }
 }
 
 void TestPictureBrowser::labelsLieOverThePicture_data()

@@ -8,9 +8,12 @@
 #include <pictures/PictureFile.h>
 #include <pictures/StoredPictureName.h>
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,6 +32,9 @@ struct LabelDesign
 constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
+
+// How long Image2's size must stay still before a picture is read again at the size it grew to.
+constexpr auto ResizeSettleTime = 200ms;
 
 // Black bold text on a transparent background, so that the picture shows through.
 QLabel *overlayLabel(const LabelDesign &design, QWidget *frame)
@@ -68,26 +74,32 @@ DiskPage::DiskPage(QGroupBox *frame, PageContext &context)
     File1 = list<FileListBox>("File1", twipsRect(120, 2160, 3135, 3600), frame);
     File1->setPattern(FilePattern);
 
+    const auto overlay = [&](const LabelDesign &design) {
+        QLabel *label = overlayLabel(design, frame);
+        m_designFonts.insert(label, label->font());
+        return label;
+    };
     // Two labels that show nothing lie behind the picture, the seven in use in front of it.
-    BrDate = overlayLabel({"BrDate", 5760, 3960, 1575, 375, 13.5, Centred, false}, frame);
-    BrTime = overlayLabel({"BrTime", 7440, 3960, 1575, 375, 13.5, Centred, false}, frame);
+    BrDate = overlay({"BrDate", 5760, 3960, 1575, 375, 13.5, Centred, false});
+    BrTime = overlay({"BrTime", 7440, 3960, 1575, 375, 13.5, Centred, false});
     Image2 = new QLabel(frame);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setAccessibleName(QStringLiteral("Image2"));
     Image2->setGeometry(twipsRect(3360, 240, 7140, 5535));
     Image2->setScaledContents(true);
-    TxtBrDate = overlayLabel({"TxtBrDate", 4080, 240, 1935, 375, 18, Centred, false}, frame);
-    TxtBrTime = overlayLabel({"TxtBrTime", 6360, 240, 1455, 375, 18, Left, false}, frame);
-    TxtBrNumber = overlayLabel({"TxtBrNumber", 8160, 240, 1695, 375, 18, Left, false}, frame);
-    txtBrTrigType
-        = overlayLabel({"txtBrTrigType", 6000, 4800, 1935, 495, 18, Centred, false}, frame);
+    TxtBrDate = overlay({"TxtBrDate", 4080, 240, 1935, 375, 18, Centred, false});
+    TxtBrTime = overlay({"TxtBrTime", 6360, 240, 1455, 375, 18, Left, false});
+    TxtBrNumber = overlay({"TxtBrNumber", 8160, 240, 1695, 375, 18, Left, false});
+    txtBrTrigType = overlay({"txtBrTrigType", 6000, 4800, 1935, 495, 18, Centred, false});
     txtBrTrigType->setText(QStringLiteral(" "));
-    txtBRTaxiNumber
-        = overlayLabel({"txtBRTaxiNumber", 3480, 5040, 2535, 615, 12, Left, true}, frame);
-    txtBRSerialNumber
-        = overlayLabel({"txtBRSerialNumber", 6120, 5280, 1695, 375, 18, Centred, false}, frame);
-    txtBRUserString
-        = overlayLabel({"txtBRUserString", 7920, 5040, 2535, 615, 12, Right, true}, frame);
+    txtBRTaxiNumber = overlay({"txtBRTaxiNumber", 3480, 5040, 2535, 615, 12, Left, true});
+    txtBRSerialNumber = overlay({"txtBRSerialNumber", 6120, 5280, 1695, 375, 18, Centred, false});
+    txtBRUserString = overlay({"txtBRUserString", 7920, 5040, 2535, 615, 12, Right, true});
+
+    Image2->installEventFilter(this);
+    m_sharpenTimer.setSingleShot(true);
+    m_sharpenTimer.setInterval(ResizeSettleTime);
+    connect(&m_sharpenTimer, &QTimer::timeout, this, &DiskPage::sharpen);
 
     connect(Dir1, &DirListBox::change, this, &DiskPage::Dir1_Change);
     connect(Drive1, &DriveListBox::change, this, &DiskPage::Drive1_Change);
@@ -98,6 +110,8 @@ DiskPage::~DiskPage() = default;
 
 void DiskPage::showPlaceholder()
 {
+    m_shownPath.clear();
+    m_sharpenTimer.stop();
     Image2->setPixmap(QPixmap::fromImage(placeholderPicture(m_context.imageBitmapRef)));
 }
 
@@ -134,23 +148,75 @@ void DiskPage::File1_Click()
     const QString name = File1->fileName();
     if (name.isEmpty()) {
         // The taxi number and the user text stay.
-        TxtBrNumber->clear();
-        TxtBrTime->clear();
-        TxtBrDate->clear();
-        txtBrTrigType->clear();
-        txtBRSerialNumber->clear();
+        setCaption(TxtBrNumber, {});
+        setCaption(TxtBrTime, {});
+        setCaption(TxtBrDate, {});
+        setCaption(txtBrTrigType, {});
+        setCaption(txtBRSerialNumber, {});
         showPlaceholder();
         return;
     }
     const StoredPictureName fields = StoredPictureName::fromFileName(name);
-    TxtBrNumber->setText(fields.pictureNumber);
-    TxtBrTime->setText(fields.time);
-    TxtBrDate->setText(fields.date);
-    txtBRUserString->setText(fields.userText);
-    txtBRTaxiNumber->setText(fields.taxiNumber);
-    txtBRSerialNumber->setText(fields.serialNumber);
-    txtBrTrigType->setText(TriggerType(fields.triggerCode));
+    setCaption(TxtBrNumber, fields.pictureNumber);
+    setCaption(TxtBrTime, fields.time);
+    setCaption(TxtBrDate, fields.date);
+    setCaption(txtBRUserString, fields.userText);
+    setCaption(txtBRTaxiNumber, fields.taxiNumber);
+    setCaption(txtBRSerialNumber, fields.serialNumber);
+    setCaption(txtBrTrigType, TriggerType(fields.triggerCode));
     // The folder list's folder, joined as it stands: a root's path already ends in a separator.
-    const QString path = Dir1->path() + u'/' + name;
-    Image2->setPixmap(QPixmap::fromImage(loadPictureOrPlaceholder(path, m_context.imageBitmapRef)));
+    showPicture(Dir1->path() + u'/' + name);
+}
+
+void DiskPage::setCaption(QLabel *label, const QString &text)
+{
+    Look::setFittedText(label, text, m_designFonts.value(label));
+}
+
+void DiskPage::showPicture(const QString &path)
+{
+    if (!readIntoBox(path))
+        showPlaceholder();
+}
+
+bool DiskPage::readIntoBox(const QString &path)
+{
+    const PictureRead read = readPicture(path, boxPixels());
+    if (read.image.isNull())
+        return false;
+    m_sharpenTimer.stop();
+    m_shownPath = path;
+    m_fullSize = read.fullSize;
+    m_readSize = read.image.size();
+    Image2->setPixmap(QPixmap::fromImage(read.image));
+    return true;
+}
+
+QSize DiskPage::boxPixels() const
+{
+    return (QSizeF(Image2->size()) * Image2->devicePixelRatioF()).toSize();
+}
+
+bool DiskPage::sharperAtBoxSize() const
+{
+    if (m_shownPath.isEmpty())
+        return false;
+    const QSize wanted = m_fullSize.boundedTo(boxPixels());
+    return wanted.width() > m_readSize.width() || wanted.height() > m_readSize.height();
+}
+
+bool DiskPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shrinking, or growing past a picture read whole, needs no new read: the box stretches
+    // what it has.
+    if (watched == Image2 && event->type() == QEvent::Resize && sharperAtBoxSize())
+        m_sharpenTimer.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void DiskPage::sharpen()
+{
+    // A file that can no longer be read leaves the picture already shown.
+    if (sharperAtBoxSize())
+        readIntoBox(m_shownPath);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QString>
+#include <QTimer>
 
 class DirListBox;
 class DriveListBox;
@@ -50,7 +54,30 @@ public:
     QLabel *BrDate;
     QLabel *BrTime;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Shows a text in one of the labels over the picture, shrunk from its design size to fit.
+    void setCaption(QLabel *label, const QString &text);
+    void showPicture(const QString &path);
+    // Shows the picture at `path` read at the box's size; false, and nothing changes, when the
+    // file holds none.
+    bool readIntoBox(const QString &path);
+    // Image2's size in device pixels: the largest size a picture is shown at.
+    QSize boxPixels() const;
+    // Whether the box has grown past the picture as it was read, and reading it again would
+    // show more of the file's detail.
+    bool sharperAtBoxSize() const;
+    void sharpen();
+
     PageContext &m_context;
     QString PicFolder;
+    QHash<const QLabel *, QFont> m_designFonts;
+    // The file shown in Image2, empty while the placeholder shows, and the sizes it has in the
+    // file and as it was read.
+    QString m_shownPath;
+    QSize m_fullSize;
+    QSize m_readSize;
+    QTimer m_sharpenTimer;
 };

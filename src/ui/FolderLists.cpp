@@ -122,10 +122,13 @@ void DirListBox::list()
     }
     setCurrentRow(count() - 1);
     const QDir current(absolute);
-    for (const QString &name :
-         current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        auto *item = new QListWidgetItem(Indent.repeated(depth) + name);
-        item->setData(PathRole, current.filePath(name));
+    for (const QFileInfo &entry :
+         current.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        // QDir lists a symbolic link among folders whatever its target is.
+        if (!entry.isDir())
+            continue;
+        auto *item = new QListWidgetItem(Indent.repeated(depth) + entry.fileName());
+        item->setData(PathRole, current.filePath(entry.fileName()));
         addItem(item);
     }
 }

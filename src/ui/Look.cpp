@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace Look {
 
 namespace {
 
 constexpr quint32 SystemColourFlag = 0x80000000;
+constexpr qreal FitStepPoints = 0.5;
 
 QPalette::ColorRole backRole(const QWidget *widget)
 {
@@ -100,6 +105,24 @@ void setDisabledTextColour(QWidget *widget, quint32 value)
     palette.setColor(QPalette::Disabled, QPalette::Text, colour(value));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, colour(value));
     widget->setPalette(palette);
+}
+
+void setFittedText(QLabel *label, const QString &text, const QFont &design)
+{
+    const QRectF box = label->contentsRect();
+    const auto fits = [&](const QFont &f) {
+        const QFontMetricsF metrics(f, label);
+        if (!label->wordWrap())
+            return metrics.horizontalAdvance(text) <= box.width();
+        const QRectF used = metrics.boundingRect(QRectF(QPointF(0, 0), box.size()),
+                                                 int(label->alignment()) | Qt::TextWordWrap, text);
+        return used.width() <= box.width() && used.height() <= box.height();
+    };
+    QFont f = design;
+    while (!fits(f) && f.pointSizeF() > MinFittedPoints)
+        f.setPointSizeF(std::max(f.pointSizeF() - FitStepPoints, MinFittedPoints));
+    label->setFont(f);
+    label->setText(text);
 }
 
 void setBoxText(QLineEdit *box, const QString &text)

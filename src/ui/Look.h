@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -42,6 +43,13 @@ void setForeColour(QWidget *widget, quint32 value);
 QFont font(const QString &family, qreal points, bool bold = false);
 // The font of the controls for which the design names none: MS Sans Serif 8.25 pt.
 QFont defaultFont();
+
+// The smallest size that setFittedText shrinks a text to.
+inline constexpr qreal MinFittedPoints = 6;
+// Shows `text` in `label` in `design`'s face at the largest size, not above the design's, at
+// which the text fits the label: within its width on one line, or within its whole box when
+// the label wraps. A text that fits at no size down to MinFittedPoints takes that size.
+void setFittedText(QLabel *label, const QString &text, const QFont &design);
 
 // Text boxes keep a text only up to its first NUL character.
 void setBoxText(QLineEdit *box, const QString &text);

@@ -1,0 +1,115 @@
+// Figures for the stored-picture browser's picture loading: a large valid JPEG and progressive
+// JPEGs with many scans, each read at its full size and at the size of the design's Image2,
+// the box the browser stretches its picture over.
+#include "support/GeneratedJpeg.h"
+
+#include <pictures/PictureFile.h>
+#include <ui/Twips.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int LargeSide = 8000;
+// The crafted pictures: dimensions that Qt decodes whole under its allocation limit, so that a
+// full-size read does all of the scans' work.
+constexpr int CraftedWidth = 4096;
+constexpr int CraftedHeight = 4096;
+constexpr int LargeRuns = 3;
+
+struct Timed
+{
+    double ms;
+    QSize decoded;
+};
+
+Timed timedRead(const QString &path, QSize shownSize)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const PictureRead read = readPicture(path, shownSize);
+    return {wall.nsecsElapsed() / 1e6, read.image.size()};
+}
+
+Timed medianRead(const QString &path, QSize shownSize, int runs)
+{
+    std::vector<Timed> times;
+    for (int run = 0; run < runs; ++run)
+        times.push_back(timedRead(path, shownSize));
+    std::sort(times.begin(), times.end(),
+              [](const Timed &a, const Timed &b) { return a.ms < b.ms; });
+    return times[times.size() / 2];
+}
+
+QString written(const QDir &folder, const char *name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+    return path;
+}
+
+void print(const char *what, const Timed &t)
+{
+    if (t.decoded.isEmpty())
+        std::printf("  %-28s %10.1f ms, no picture (placeholder)\n", what, t.ms);
+    else
+        std::printf("  %-28s %10.1f ms, decoded %d x %d\n", what, t.ms, t.decoded.width(),
+                    t.decoded.height());
+}
+
+} // namespace
+
+// Arguments: the scan counts of the crafted pictures (2000 and 10000 when none are given).
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The crafted files' scans hold no data, which the decoder reports on every read.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    std::vector<int> scanCounts;
+    for (int i = 1; i < argc; ++i)
+        scanCounts.push_back(QByteArray(argv[i]).toInt());
+    if (scanCounts.empty())
+        scanCounts = {2000, 10000};
+
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const QSize shown = twipsSize(7140, 5535);
+    const int defaultLimit = QImageReader::allocationLimit();
+    std::printf("Image2's design size: %d x %d pixels\n", shown.width(), shown.height());
+
+    const QByteArray large = baselineJpeg(LargeSide, LargeSide);
+    const QString largePath = written(dir, "large.jpg", large);
+    std::printf("baseline JPEG %d x %d, %lld bytes (median of %d):\n", LargeSide, LargeSide,
+                qint64(large.size()), LargeRuns);
+    print("full size:", medianRead(largePath, {}, LargeRuns));
+    QImageReader::setAllocationLimit(0);
+    print("full size, no alloc limit:", medianRead(largePath, {}, LargeRuns));
+    QImageReader::setAllocationLimit(defaultLimit);
+    print("at Image2's size:", medianRead(largePath, shown, LargeRuns));
+
+    for (const int scans : scanCounts) {
+        const QByteArray crafted = manyScanJpeg(CraftedWidth, CraftedHeight, scans);
+        const QString path = written(dir, "crafted.jpg", crafted);
+        std::printf("progressive JPEG %d x %d, %d scans, %lld bytes (one run each):\n",
+                    CraftedWidth, CraftedHeight, scans, qint64(crafted.size()));
+        const Timed full = timedRead(path, {});
+        const Timed scaled = timedRead(path, shown);
+        print("full size:", full);
+        print("at Image2's size:", scaled);
+        std::printf("  per scan: %.3f ms full, %.3f ms scaled; scaled/full %.2f\n", full.ms / scans,
+                    scaled.ms / scans, scaled.ms / full.ms);
+    }
+    return 0;
+}
