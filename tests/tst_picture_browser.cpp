@@ -1,7 +1,6 @@
 #include "support/PictureFixture.h"
 
 #include <pictures/StoredPictureName.h>
-#include <sys/stat.h>
 #include <ui/DiskPage.h>
 #include <ui/FolderLists.h>
 #include <ui/Twips.h>
@@ -22,6 +21,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
