@@ -1,6 +1,8 @@
+#include "support/GeneratedJpeg.h"
 #include "support/PictureFixture.h"
 
 #include <pictures/StoredPictureName.h>
+#include <sys/stat.h>
 #include <ui/DiskPage.h>
 #include <ui/FolderLists.h>
 #include <ui/Twips.h>
@@ -21,7 +23,6 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -210,6 +211,8 @@ private slots:
     void jpgLinkToAFifoShowsThePlaceholderAtOnce();
     void pictureIsReadAtTheBoxSize_data();
     void pictureIsReadAtTheBoxSize();
+    void progressivePictureOfMoreScansThanAnyNeedsIsNoPicture_data();
+    void progressivePictureOfMoreScansThanAnyNeedsIsNoPicture();
     void pictureIsReadAgainWhenTheBoxGrowsPastIt_data();
     void pictureIsReadAgainWhenTheBoxGrowsPastIt();
     void labelsLieOverThePicture_data();
@@ -698,6 +701,33 @@ void TestPictureBrowser::pictureIsReadAtTheBoxSize()
     } else {
         QCOMPARE(shown, placeholderImage());
     }
+    QVERIFY(b.messages.texts.isEmpty());
+}
+
+void TestPictureBrowser::progressivePictureOfMoreScansThanAnyNeedsIsNoPicture_data()
+{
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("256 scans") << 256 << true;
+    QTest::newRow("257 scans") << 257 << false;
+    // Read whole, each of these scans would take the decoder through every block again.
+    QTest::newRow("100 000 scans") << 100000 << false;
+}
+
+void TestPictureBrowser::progressivePictureOfMoreScansThanAnyNeedsIsNoPicture()
+{
+    QFETCH(int, scans);
+    QFETCH(bool, shows);
+    Browser b;
+    const QByteArray jpeg = manyScanJpeg(64, 48, scans);
+    b.add(QStringLiteral("scans.jpg"), jpeg);
+    b.select(QStringLiteral("scans.jpg"));
+
+    const QImage shown = shownImage(b.page().Image2);
+    if (shows)
+        QCOMPARE(shown.size(), QSize(64, 48));
+    else
+        QCOMPARE(shown, placeholderImage());
     QVERIFY(b.messages.texts.isEmpty());
 }
 

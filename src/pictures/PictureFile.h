@@ -10,7 +10,8 @@ QImage placeholderPicture(qint16 bitmapRef);
 // A picture read from a file.
 struct PictureRead
 {
-    // Null when the file is missing, unreadable, no regular file or no picture.
+    // Null when the file is missing, unreadable, no regular file or no picture; a progressive
+    // JPEG of more scans than any picture needs counts as none.
     QImage image;
     // The size the file holds the picture at; `image` may be smaller.
     QSize fullSize;

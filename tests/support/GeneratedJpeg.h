@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-// JPEG files written from scratch for the benchmarks: three colour components, every 8 x 8
+// JPEG files written from scratch for tests and benchmarks: three colour components, every 8 x 8
 // block flat, its colour following a smooth ramp over the picture, so that any size is cheap
 // to write and small on disk.
 
