@@ -3,6 +3,7 @@
 // the box the browser stretches its picture over.
 #include "support/GeneratedJpeg.h"
 
+#include <pictures/JpegLayout.h>
 #include <pictures/PictureFile.h>
 #include <ui/Twips.h>
 
@@ -71,7 +72,8 @@ void print(const char *what, const Timed &t)
 
 } // namespace
 
-// Arguments: the scan counts of the crafted pictures (2000 and 10000 when none are given).
+// Arguments: the scan counts of the crafted pictures (the most a picture may have, and 100 000,
+// when none are given).
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -81,7 +83,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         scanCounts.push_back(QByteArray(argv[i]).toInt());
     if (scanCounts.empty())
-        scanCounts = {2000, 10000};
+        scanCounts = {JpegLayout::MaxScans, 100000};
 
     QTemporaryDir folder;
     const QDir dir(folder.path());
@@ -108,8 +110,9 @@ int main(int argc, char *argv[])
         const Timed scaled = timedRead(path, shown);
         print("full size:", full);
         print("at Image2's size:", scaled);
-        std::printf("  per scan: %.3f ms full, %.3f ms scaled; scaled/full %.2f\n", full.ms / scans,
-                    scaled.ms / scans, scaled.ms / full.ms);
+        if (!full.decoded.isEmpty())
+            std::printf("  per scan: %.3f ms full, %.3f ms scaled; scaled/full %.2f\n",
+                        full.ms / scans, scaled.ms / scans, scaled.ms / full.ms);
     }
     return 0;
 }

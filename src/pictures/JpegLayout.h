@@ -16,8 +16,9 @@ struct JpegLayout
     // the file's size, sets the time a read takes.
     int scans = 0;
 
-    // More scans than any progression needs, even one with a scan of its own for every
-    // coefficient of every component: a file with more is taken for no picture.
+    // More scans than encoders write (a progression with a scan of its own for every
+    // coefficient of every component has 190): a file with more is taken for no picture, as a
+    // read of it could keep the window busy for minutes.
     static constexpr int MaxScans = 256;
 
     bool tooManyScans() const { return scans > MaxScans; }
