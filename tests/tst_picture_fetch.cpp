@@ -62,18 +62,43 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A fetch before the one under test: Image1 shows its picture, which a failed fetch must leave
-// there, and its "downloaded.jpg" stays only when `keepFile`.
-void fetchEarlierPicture(PictureWindow &w, bool keepFile)
+// A fetch before the one under test: Image1 shows its picture, and its "downloaded.jpg" stays
+// only when `keepFile`. A failed fetch must leave both as they are.
+struct EarlierFetch
 {
-    w.camera().setPicture(jpegOfLength(1500, 11));
-    w.window.unitPage().DownLoadPicSPI();
-    if (!keepFile)
-        QFile::remove(w.picturePath());
-    w.board.clearReceived();
-    w.messages.texts.clear();
-    w.messages.picBusyWhenShown.clear();
-}
+    EarlierFetch(PictureWindow &w, bool keepFile)
+        : w(w)
+        , keepFile(keepFile)
+    {
+        w.camera().setPicture(jpegOfLength(1500, 11));
+        w.window.unitPage().DownLoadPicSPI();
+        if (!keepFile)
+            QFile::remove(w.picturePath());
+        w.board.clearReceived();
+        w.messages.texts.clear();
+        w.messages.picBusyWhenShown.clear();
+        file = fileBytes(w.picturePath());
+        shown = shownImage(w.window.unitPage().Image1);
+    }
+
+    // The failed fetch's one box showed with PicBusy false, and nothing the user had changed.
+    void verifyFailedFetchLeftAll(const QString &message) const
+    {
+        QCOMPARE(w.messages.texts, QStringList{message});
+        QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
+        QVERIFY(!w.window.link().picBusy());
+        if (keepFile)
+            QCOMPARE(fileBytes(w.picturePath()), file);
+        else
+            QVERIFY(!QFile::exists(w.picturePath()));
+        QCOMPARE(shownImage(w.window.unitPage().Image1), shown);
+    }
+
+    PictureWindow &w;
+    bool keepFile;
+    QByteArray file;
+    QImage shown;
+};
 
 QString chunkFailure(int chunk, int requests, const char *what, const QString &answered)
 {
@@ -296,9 +321,7 @@ void TestPictureFetch::failedChunkEndsTheFetch()
     PictureWindow w;
     w.start();
     w.window.link().setReplyTimeout(150ms);
-    fetchEarlierPicture(w, earlierFile);
-    const QByteArray fileBefore = fileBytes(w.picturePath());
-    const QImage before = shownImage(w.window.unitPage().Image1);
+    const EarlierFetch earlier(w, earlierFile);
     w.camera().setPicture(QByteArray(length, 'p'));
 
     // Every command that reached a board, also one pulled out since.
@@ -327,16 +350,9 @@ void TestPictureFetch::failedChunkEndsTheFetch()
 
     w.window.unitPage().cmdDwnldPic->click();
 
-    QCOMPARE(w.messages.texts, QStringList{message});
-    QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
-    QVERIFY(!w.window.link().picBusy());
+    earlier.verifyFailedFetchLeftAll(message);
     // No chunk is asked for after the one that failed.
     QCOMPARE(sent, (QList<QByteArray>{"C:04", "C:02#"} + QList<QByteArray>(requestsSent, "C:02")));
-    if (earlierFile)
-        QCOMPARE(fileBytes(w.picturePath()), fileBefore);
-    else
-        QVERIFY(!QFile::exists(w.picturePath()));
-    QCOMPARE(shownImage(w.window.unitPage().Image1), before);
 }
 
 void TestPictureFetch::chunkAnswersJustLongEnoughMakeThePicture_data()
@@ -633,9 +649,7 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
     PictureWindow w;
     w.start();
     w.window.link().setReplyTimeout(150ms);
-    fetchEarlierPicture(w, earlierFile);
-    const QByteArray fileBefore = fileBytes(w.picturePath());
-    const QImage before = shownImage(w.window.unitPage().Image1);
+    const EarlierFetch earlier(w, earlierFile);
     w.camera().setPicture(jpegOfLength(20000, 13));
     QList<QByteArray> received;
     w.board.setCommandHook([&](const QByteArray &command) {
@@ -651,18 +665,11 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
 
     w.window.unitPage().cmdDwnldPicSer->click();
 
-    QCOMPARE(w.messages.texts,
-             QStringList{QStringLiteral("The picture could not be fetched: the board went away "
-                                        "during \"C:15 \". The board answered \"%1\".")
-                             .arg(answered)});
-    QCOMPARE(w.messages.picBusyWhenShown, QList<bool>{false});
-    QVERIFY(!w.window.link().picBusy());
+    earlier.verifyFailedFetchLeftAll(
+        QStringLiteral("The picture could not be fetched: the board went away during \"C:15 \". "
+                       "The board answered \"%1\".")
+            .arg(answered));
     QCOMPARE(received, sent);
-    if (earlierFile)
-        QCOMPARE(fileBytes(w.picturePath()), fileBefore);
-    else
-        QVERIFY(!QFile::exists(w.picturePath()));
-    QCOMPARE(shownImage(w.window.unitPage().Image1), before);
 }
 
 void TestPictureFetch::uartTimeOutWithTheBoardAttachedWritesTheFile()
@@ -670,7 +677,7 @@ void TestPictureFetch::uartTimeOutWithTheBoardAttachedWritesTheFile()
     PictureWindow w;
     w.start();
     w.window.link().setReplyTimeout(150ms);
-    fetchEarlierPicture(w, true);
+    const EarlierFetch earlier(w, true);
     w.camera().setPicture(jpegOfLength(20000, 14));
     w.board.setSilent("C:15");
 
