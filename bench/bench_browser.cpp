@@ -114,5 +114,29 @@ int main(int argc, char *argv[])
             std::printf("  per scan: %.3f ms full, %.3f ms scaled; scaled/full %.2f\n",
                         full.ms / scans, scaled.ms / scans, scaled.ms / full.ms);
     }
+
+    // Files crafted to step around the guard: each is refused before it is decoded.
+    const QByteArray bomb = manyScanJpeg(CraftedWidth, CraftedHeight, 100000);
+    QByteArray hugeFrame = manyScanJpeg(8, 8, 120);
+    hugeFrame.replace(jpegFrameHeader(0xC2, 8, 8), jpegFrameHeader(0xC2, 20000, 20000));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } guarded[] = {
+        {"100 000 scans behind an APP0 of length 0",
+         QByteArray("\xFF\xD8\xFF\xE0\x00\x00", 6) + bomb.mid(2)},
+        {"100 000 scans behind a stuffed zero", beforeFirstScan(bomb, QByteArray("\xFF\x00", 2))},
+        {"sequential, 100 000 scans of one component",
+         sequentialManyScanJpeg(CraftedWidth, CraftedHeight, 100000)},
+        {"20 000 x 20 000 frame before an 8 x 8 one",
+         beforeEnd(hugeFrame, jpegFrameHeader(0xC2, 8, 8))},
+    };
+    for (const auto &file : guarded) {
+        const QString path = written(dir, "guarded.jpg", file.bytes);
+        std::printf("%s, %lld bytes:\n", file.name, qint64(file.bytes.size()));
+        print("full size:", timedRead(path, {}));
+        print("at Image2's size:", timedRead(path, shown));
+    }
     return 0;
 }

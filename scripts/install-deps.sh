@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     libusb-1.0-0-dev
     umockdev libumockdev-dev
+    libjpeg-dev
     locales
 )
 

@@ -2,6 +2,7 @@
 #include "support/PictureFixture.h"
 
 #include <pictures/StoredPictureName.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <ui/DiskPage.h>
 #include <ui/FolderLists.h>
@@ -112,6 +113,49 @@ private:
     std::jthread m_thread;
 };
 
+// The times a file is opened, by anyone, as the kernel reports them.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0
+                     && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN)
+                            >= 0;
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool watching() const { return m_watching; }
+
+    // The opens reported since the last call.
+    int opens()
+    {
+        alignas(inotify_event) char events[4096];
+        int count = 0;
+        ssize_t length;
+        while ((length = ::read(m_fd, events, sizeof events)) > 0) {
+            for (const char *at = events; at < events + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->mask & IN_OPEN)
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
 // Whether `text` shows whole in `label` at `font`: within its width on one line, or within its
 // box when it wraps.
 bool fitsWhole(const QLabel *label, const QString &text, const QFont &font)
@@ -211,8 +255,8 @@ private slots:
     void jpgLinkToAFifoShowsThePlaceholderAtOnce();
     void pictureIsReadAtTheBoxSize_data();
     void pictureIsReadAtTheBoxSize();
-    void progressivePictureOfMoreScansThanAnyNeedsIsNoPicture_data();
-    void progressivePictureOfMoreScansThanAnyNeedsIsNoPicture();
+    void pictureThatWouldTakeTheDecoderLongIsNoPicture_data();
+    void pictureThatWouldTakeTheDecoderLongIsNoPicture();
     void pictureIsReadAgainWhenTheBoxGrowsPastIt_data();
     void pictureIsReadAgainWhenTheBoxGrowsPastIt();
     void labelsLieOverThePicture_data();
@@ -655,11 +699,20 @@ void TestPictureBrowser::jpgLinkToAFifoShowsThePlaceholderAtOnce()
     b.select(QStringLiteral("a.jpg"));
     QVERIFY(shownImage(b.page().Image2) != placeholderImage());
 
+    // The FIFO is not even opened: opening some files, a serial port's say, changes their state.
+    OpenWatch watch(fifo);
+    QVERIFY(watch.watching());
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    ::close(reader);
+    QCOMPARE(watch.opens(), 1);
+
     const FifoRelease release(fifo, 3s);
     QElapsedTimer clock;
     clock.start();
     b.select(QStringLiteral("x.jpg"));
     const qint64 ms = clock.elapsed();
+    QCOMPARE(watch.opens(), 0);
 
     QVERIFY2(ms < 1500, qPrintable(QStringLiteral("the click took %1 ms").arg(ms)));
     QCOMPARE(b.labels().at(0), QStringLiteral("x.jpg"));
@@ -704,30 +757,46 @@ void TestPictureBrowser::pictureIsReadAtTheBoxSize()
     QVERIFY(b.messages.texts.isEmpty());
 }
 
-void TestPictureBrowser::progressivePictureOfMoreScansThanAnyNeedsIsNoPicture_data()
+void TestPictureBrowser::pictureThatWouldTakeTheDecoderLongIsNoPicture_data()
 {
-    QTest::addColumn<int>("scans");
+    QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<bool>("shows");
-    QTest::newRow("256 scans") << 256 << true;
-    QTest::newRow("257 scans") << 257 << false;
+    const QByteArray many = manyScanJpeg(64, 48, 300);
+    QTest::newRow("256 scans") << manyScanJpeg(64, 48, 256) << true;
+    QTest::newRow("257 scans") << manyScanJpeg(64, 48, 257) << false;
     // Read whole, each of these scans would take the decoder through every block again.
-    QTest::newRow("100 000 scans") << 100000 << false;
+    QTest::newRow("100 000 scans") << manyScanJpeg(64, 48, 100000) << false;
+    // Markers the decoder reads past, in front of the scans.
+    QTest::newRow("300 scans behind a stuffed zero")
+        << beforeFirstScan(many, QByteArray("\xFF\x00", 2)) << false;
+    QTest::newRow("300 scans behind an APP0 of length 0")
+        << QByteArray("\xFF\xD8\xFF\xE0\x00\x00", 6) + many.mid(2) << false;
+    // The decoder's buffer, sized by the first frame header, would take 2.4 GB; a second one
+    // ends the file.
+    QByteArray huge = manyScanJpeg(8, 8, 120);
+    huge.replace(jpegFrameHeader(0xC2, 8, 8), jpegFrameHeader(0xC2, 20000, 20000));
+    QTest::newRow("20 000 x 20 000 frame before an 8 x 8 one")
+        << beforeEnd(huge, jpegFrameHeader(0xC2, 8, 8)) << false;
 }
 
-void TestPictureBrowser::progressivePictureOfMoreScansThanAnyNeedsIsNoPicture()
+void TestPictureBrowser::pictureThatWouldTakeTheDecoderLongIsNoPicture()
 {
-    QFETCH(int, scans);
+    QFETCH(QByteArray, jpeg);
     QFETCH(bool, shows);
     Browser b;
-    const QByteArray jpeg = manyScanJpeg(64, 48, scans);
     b.add(QStringLiteral("scans.jpg"), jpeg);
+    QElapsedTimer clock;
+    clock.start();
     b.select(QStringLiteral("scans.jpg"));
+    const qint64 ms = clock.elapsed();
 
     const QImage shown = shownImage(b.page().Image2);
-    if (shows)
+    if (shows) {
         QCOMPARE(shown.size(), QSize(64, 48));
-    else
+    } else {
         QCOMPARE(shown, placeholderImage());
+        QVERIFY2(ms < 3000, qPrintable(QStringLiteral("the click took %1 ms").arg(ms)));
+    }
     QVERIFY(b.messages.texts.isEmpty());
 }
 

@@ -14,20 +14,29 @@
 
 namespace {
 
-// The file at `path` opened for reading when it is a regular file. Opening without waiting and
-// asking the descriptor what it is leaves no gap for the name to be swapped in between: a FIFO
-// would otherwise block open() until a writer comes, and a device could block the read.
+bool isRegular(const struct stat &status)
+{
+    return S_ISREG(status.st_mode);
+}
+
+// The file at `path` opened for reading when it is a regular file. A name that is no regular
+// file is not opened at all: opening a device can change its state (a serial port's modem
+// lines), and a FIFO would block open() until a writer comes. The name may be swapped between
+// that look and the open, so the open does not wait and does not take a terminal for the
+// program's own, and the descriptor is asked again what it is.
 bool openRegularFile(const QString &path, QFile &file)
 {
     const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0 || !isRegular(status))
+        return false;
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !isRegular(status)) {
         ::close(fd);
         return false;
     }
@@ -38,9 +47,9 @@ bool openRegularFile(const QString &path, QFile &file)
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
-// A scaled read passes Qt's check of the picture's full size against the allocation limit,
-// and rightly for a baseline JPEG, which is decoded a few rows at a time. A progressive one is
-// decoded from a buffer of the whole picture, which is held to that limit in its stead.
+// Qt holds the picture it decodes to the allocation limit. A picture that comes in more than
+// one scan is decoded from a buffer of all its blocks' coefficients, larger than the picture
+// itself and at any size it is read at, which is held to that limit too.
 bool overAllocationLimit(qint64 decoderBytes)
 {
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
@@ -60,7 +69,7 @@ PictureRead readPicture(const QString &path, QSize shownSize)
     if (!openRegularFile(path, file))
         return {};
     const JpegLayout layout = readJpegLayout(file);
-    if (layout.tooManyScans() || !file.seek(0))
+    if (layout.tooManyScans() || overAllocationLimit(layout.coefficientBytes) || !file.seek(0))
         return {};
     // The format is told by the contents, as the file's name is not at hand.
     QImageReader reader(&file);
@@ -69,11 +78,8 @@ PictureRead readPicture(const QString &path, QSize shownSize)
     // Never larger than the file holds it: the box stretches a small picture itself.
     if (!shownSize.isEmpty() && read.fullSize.isValid()) {
         const QSize decoded = read.fullSize.boundedTo(shownSize);
-        if (decoded != read.fullSize) {
-            if (overAllocationLimit(layout.coefficientBytes))
-                return {};
+        if (decoded != read.fullSize)
             reader.setScaledSize(decoded);
-        }
     }
     read.image = reader.read();
     if (read.image.isNull())

@@ -20,14 +20,9 @@ void marker(QByteArray &out, unsigned char code)
     out += char(code);
 }
 
-// A marker segment: its code, its length (which counts itself) and its contents.
 void segment(QByteArray &out, unsigned char code, const QByteArray &contents)
 {
-    marker(out, code);
-    const int length = int(contents.size()) + 2;
-    out += char(length >> 8);
-    out += char(length & 0xFF);
-    out += contents;
+    out += jpegSegment(code, contents);
 }
 
 QByteArray quantisationTable()
@@ -66,20 +61,6 @@ QByteArray frame(int width, int height)
         f += char(0);
     }
     return f;
-}
-
-QByteArray scanHeader(std::initializer_list<int> components, int first, int last)
-{
-    QByteArray s;
-    s += char(components.size());
-    for (int c : components) {
-        s += char(c);
-        s += char(0x00); // DC and AC table 0
-    }
-    s += char(first);
-    s += char(last);
-    s += char(0x00); // no successive approximation
-    return s;
 }
 
 // Entropy-coded bits, with a zero byte stuffed after every 0xFF.
@@ -173,9 +154,23 @@ QByteArray start(unsigned char frameMarker, int width, int height)
     QByteArray out;
     marker(out, 0xD8);
     segment(out, 0xDB, quantisationTable());
-    segment(out, frameMarker, frame(width, height));
+    out += jpegFrameHeader(frameMarker, width, height);
     segment(out, 0xC4, huffmanTables());
     return out;
+}
+
+QByteArray scanContents(std::initializer_list<int> components, int first, int last)
+{
+    QByteArray s;
+    s += char(components.size());
+    for (int c : components) {
+        s += char(c);
+        s += char(0x00); // DC and AC table 0
+    }
+    s += char(first);
+    s += char(last);
+    s += char(0x00); // no successive approximation
+    return s;
 }
 
 } // namespace
@@ -183,7 +178,7 @@ QByteArray start(unsigned char frameMarker, int width, int height)
 QByteArray baselineJpeg(int width, int height)
 {
     QByteArray out = start(0xC0, width, height);
-    segment(out, 0xDA, scanHeader({1, 2, 3}, 0, 63));
+    out += jpegScanHeader({1, 2, 3}, 0, 63);
     putPicture(out, width, height, true);
     marker(out, 0xD9);
     return out;
@@ -192,10 +187,54 @@ QByteArray baselineJpeg(int width, int height)
 QByteArray manyScanJpeg(int width, int height, int scans)
 {
     QByteArray out = start(0xC2, width, height);
-    segment(out, 0xDA, scanHeader({1, 2, 3}, 0, 0));
+    out += jpegScanHeader({1, 2, 3}, 0, 0);
     putPicture(out, width, height, false);
     for (int scan = 1; scan < scans; ++scan)
-        segment(out, 0xDA, scanHeader({1 + scan % Components}, 1, 63));
+        out += jpegScanHeader({1 + scan % Components}, 1, 63);
     marker(out, 0xD9);
     return out;
+}
+
+QByteArray sequentialManyScanJpeg(int width, int height, int scans)
+{
+    QByteArray out = start(0xC0, width, height);
+    for (int scan = 0; scan < scans; ++scan)
+        out += jpegScanHeader({1 + scan % Components}, 0, 63);
+    marker(out, 0xD9);
+    return out;
+}
+
+QByteArray jpegSegment(unsigned char code, const QByteArray &contents)
+{
+    QByteArray out;
+    marker(out, code);
+    const int length = int(contents.size()) + 2;
+    out += char(length >> 8);
+    out += char(length & 0xFF);
+    out += contents;
+    return out;
+}
+
+QByteArray jpegFrameHeader(unsigned char code, int width, int height)
+{
+    return jpegSegment(code, frame(width, height));
+}
+
+QByteArray jpegScanHeader(std::initializer_list<int> components, int first, int last)
+{
+    return jpegSegment(0xDA, scanContents(components, first, last));
+}
+
+QByteArray beforeFirstScan(const QByteArray &jpeg, const QByteArray &bytes)
+{
+    // Coded data stuffs a zero after every 0xFF, so the first 0xFF 0xDA is the first scan's.
+    const qsizetype at = jpeg.indexOf("\xFF\xDA");
+    Q_ASSERT(at > 0);
+    return jpeg.left(at) + bytes + jpeg.mid(at);
+}
+
+QByteArray beforeEnd(const QByteArray &jpeg, const QByteArray &bytes)
+{
+    Q_ASSERT(jpeg.endsWith("\xFF\xD9"));
+    return jpeg.chopped(2) + bytes + jpeg.right(2);
 }
