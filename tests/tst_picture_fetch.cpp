@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -100,21 +101,75 @@ struct EarlierFetch
     QImage shown;
 };
 
-QString chunkFailure(int chunk, int requests, const char *what, const QString &answered)
+QString chunkFailure(int chunk, int requests, const QString &what)
 {
-    return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3. The board "
-                          "answered \"%4\".")
+    return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3.")
         .arg(chunk)
         .arg(requests)
-        .arg(QLatin1String(what), answered);
+        .arg(what);
 }
 
 // How a chunk request goes wrong.
-enum class ChunkFault { Lost, PipeFails, NoHeader, PulledOut, PulledOutAndBack, Short };
+enum class ChunkFault {
+    Lost,
+    PipeFails,
+    NotAttached,
+    NoHeader,
+    PulledOut,
+    PulledOutAndBack,
+    Short
+};
 // How the board goes away during the raw fetch's picture request.
-enum class BoardGone { PulledOut, PulledOutAndBack, PipeFails };
+enum class BoardGone { PulledOut, PulledOutAndBack, PipeFails, NotAttached };
 
 const UsbStatus PipeFailure = usbStatus(0xE0001234u);
+
+// Pulls the board out as soon as the link has taken the answer now on its way, and lets the
+// link see the removal at once: the next command finds the board not attached.
+void pullOutAfterTheAnswer(PictureWindow &w)
+{
+    USBIOCOMObject *answers = w.window.link().linkObject(QStringLiteral("USBPipeIN"));
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(answers, &USBIOCOMObject::ReadComplete, &w.window, [&w, once] {
+        QObject::disconnect(*once);
+        w.board.pullOut();
+        QCoreApplication::sendPostedEvents(w.window.link().linkObject(QStringLiteral("USBDevice")),
+                                           QEvent::MetaCall);
+    });
+}
+
+// Makes the chunk request `chunk` (counted from 1) go wrong as `fault` says; a short answer is
+// cut to `cutTo` bytes. Every command that reached a board, also one pulled out since, goes to
+// `sent`.
+void planChunkFault(PictureWindow &w, ChunkFault fault, int chunk, int cutTo,
+                    QList<QByteArray> &sent)
+{
+    auto requests = std::make_shared<int>(0);
+    w.board.setCommandHook([&w, &sent, fault, chunk, requests](const QByteArray &command) {
+        sent.append(command);
+        if (command != "C:02")
+            return;
+        ++*requests;
+        // Armed at the request before, so that its answer still comes.
+        if (*requests == chunk - 1 && fault == ChunkFault::PipeFails)
+            w.board.failOperation(UsbOp::PreparePipe, PipeFailure, QStringLiteral("USBPipeOUT"));
+        if (*requests == chunk - 1 && fault == ChunkFault::NotAttached)
+            pullOutAfterTheAnswer(w);
+        if (*requests != chunk)
+            return;
+        if (fault == ChunkFault::NoHeader)
+            w.board.setReply("C:02", {"NO :\x01\x02\x03\x04\x05" + QByteArray(512, '\0')});
+        if (fault == ChunkFault::PulledOut || fault == ChunkFault::PulledOutAndBack) {
+            w.board.pullOut();
+            if (fault == ChunkFault::PulledOutAndBack)
+                w.board.plugIn();
+        }
+    });
+    if (fault == ChunkFault::Lost)
+        w.camera().loseChunk(chunk - 1);
+    else if (fault == ChunkFault::Short)
+        w.camera().shortenChunk(chunk - 1, cutTo);
+}
 
 } // namespace
 
@@ -130,6 +185,8 @@ private slots:
     void longChunkAnswersStillGiveThePictureWhole();
     void failedChunkEndsTheFetch_data();
     void failedChunkEndsTheFetch();
+    void lastRequestWithoutPictureBytesCannotFailTheFetch_data();
+    void lastRequestWithoutPictureBytesCannotFailTheFetch();
     void chunkAnswersJustLongEnoughMakeThePicture_data();
     void chunkAnswersJustLongEnoughMakeThePicture();
     void chunkTextThatReadsLikeAFailureIsPicture_data();
@@ -281,32 +338,52 @@ void TestPictureFetch::failedChunkEndsTheFetch_data()
     QTest::addColumn<bool>("earlierFile");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("answer lost") << ChunkFault::Lost << 4096 << 3 << 0 << 3 << false
-                                 << chunkFailure(3, 9, "failed", QStringLiteral("FAIL"));
-    QTest::newRow("command pipe fails") << ChunkFault::PipeFails << 4096 << 3 << 0 << 2 << true
-                                        << chunkFailure(3, 9, "failed", QStringLiteral("No USB"));
+    // The box tells what happened on the link in its own words, and quotes only what the
+    // board sent; the test shortens the link's time-out to 0.15 s.
+    QTest::newRow("answer lost: the time-out")
+        << ChunkFault::Lost << 4096 << 3 << 0 << 3 << false
+        << chunkFailure(3, 9, QStringLiteral("failed: no answer came within 0.15 s"));
+    QTest::newRow("board not attached")
+        << ChunkFault::NotAttached << 4096 << 3 << 0 << 2 << true
+        << chunkFailure(3, 9, QStringLiteral("failed: the board is not attached"));
+    QTest::newRow("command pipe fails with the board attached")
+        << ChunkFault::PipeFails << 4096 << 3 << 0 << 2 << true
+        << chunkFailure(3, 9, QStringLiteral("failed: the request could not be sent to the board"));
     QTest::newRow("board pulled out at chunk 37 of 118")
         << ChunkFault::PulledOut << 60000 << 37 << 0 << 37 << true
-        << chunkFailure(37, 118, "failed", QStringLiteral("FAIL"));
+        << chunkFailure(37, 118,
+                        QStringLiteral("failed: the board went away while the fetch waited for "
+                                       "the answer"));
     QTest::newRow("board pulled out and plugged in again")
         << ChunkFault::PulledOutAndBack << 60000 << 37 << 0 << 37 << false
-        << chunkFailure(37, 118, "failed", QStringLiteral("FAIL"));
-    QTest::newRow("answer without header, quoted cut")
+        << chunkFailure(37, 118,
+                        QStringLiteral("failed: the board went away and came back while the "
+                                       "fetch waited for the answer"));
+    QTest::newRow("answer without header, its bytes quoted and cut")
         << ChunkFault::NoHeader << 4096 << 1 << 0 << 1 << false
-        << chunkFailure(1, 9, "failed",
-                        QStringLiteral("FAIL\u2401\u2402\u2403\u2404\u2405")
-                            + QString(55, u'\u2400') + u'\u2026');
+        << chunkFailure(1, 9,
+                        QStringLiteral("failed: the board answered \"NO :\u2401\u2402\u2403\u2404"
+                                       "\u2405")
+                            + QString(55, u'\u2400')
+                            + QStringLiteral("\u2026\" without the header \"OK :\""));
     // The picture is all 'p'; each answer has five bytes 0xEE before its picture bytes.
     QTest::newRow("answer one byte short")
         << ChunkFault::Short << 4096 << 3 << 520 << 3 << true
-        << chunkFailure(3, 9, "was too short",
-                        QString(5, u'\u00EE') + QString(59, u'p') + u'\u2026');
+        << chunkFailure(3, 9,
+                        QStringLiteral("was too short: the board answered with 520 bytes where "
+                                       "521 were needed, \"OK :")
+                            + QString(5, u'\u00EE') + QString(55, u'p')
+                            + QStringLiteral("\u2026\""));
     QTest::newRow("last chunk without its one byte")
         << ChunkFault::Short << 4097 << 9 << 9 << 9 << false
-        << chunkFailure(9, 9, "was too short", QString(5, u'\u00EE'));
-    QTest::newRow("empty last chunk of the header alone")
-        << ChunkFault::Short << 4096 << 9 << 4 << 9 << false
-        << chunkFailure(9, 9, "was too short", QString());
+        << chunkFailure(9, 9,
+                        QStringLiteral("was too short: the board answered with 9 bytes where 10 "
+                                       "were needed, \"OK :\u00EE\u00EE\u00EE\u00EE\u00EE\""));
+    QTest::newRow("last chunk of the header alone")
+        << ChunkFault::Short << 4097 << 9 << 4 << 9 << false
+        << chunkFailure(9, 9,
+                        QStringLiteral("was too short: the board answered with 4 bytes where 10 "
+                                       "were needed, \"OK :\""));
 }
 
 void TestPictureFetch::failedChunkEndsTheFetch()
@@ -323,36 +400,53 @@ void TestPictureFetch::failedChunkEndsTheFetch()
     w.window.link().setReplyTimeout(150ms);
     const EarlierFetch earlier(w, earlierFile);
     w.camera().setPicture(QByteArray(length, 'p'));
-
-    // Every command that reached a board, also one pulled out since.
     QList<QByteArray> sent;
-    int requests = 0;
-    w.board.setCommandHook([&](const QByteArray &command) {
-        sent.append(command);
-        if (command != "C:02")
-            return;
-        ++requests;
-        if (fault == ChunkFault::PipeFails && requests == chunk - 1)
-            w.board.failOperation(UsbOp::PreparePipe, PipeFailure, QStringLiteral("USBPipeOUT"));
-        if ((fault == ChunkFault::PulledOut || fault == ChunkFault::PulledOutAndBack)
-            && requests == chunk) {
-            w.board.pullOut();
-            if (fault == ChunkFault::PulledOutAndBack)
-                w.board.plugIn();
-        }
-    });
-    if (fault == ChunkFault::Lost)
-        w.camera().loseChunk(chunk - 1);
-    else if (fault == ChunkFault::Short)
-        w.camera().shortenChunk(chunk - 1, cutTo);
-    else if (fault == ChunkFault::NoHeader)
-        w.board.setReply("C:02", {"NO :\x01\x02\x03\x04\x05" + QByteArray(512, '\0')});
+    planChunkFault(w, fault, chunk, cutTo, sent);
 
     w.window.unitPage().cmdDwnldPic->click();
 
     earlier.verifyFailedFetchLeftAll(message);
     // No chunk is asked for after the one that failed.
     QCOMPARE(sent, (QList<QByteArray>{"C:04", "C:02#"} + QList<QByteArray>(requestsSent, "C:02")));
+}
+
+void TestPictureFetch::lastRequestWithoutPictureBytesCannotFailTheFetch_data()
+{
+    QTest::addColumn<ChunkFault>("fault");
+    QTest::addColumn<int>("cutTo");
+    QTest::addColumn<int>("requestsSent");
+    // A picture of 1024 bytes comes in two chunks; the third request carries nothing.
+    QTest::newRow("answer lost") << ChunkFault::Lost << 0 << 3;
+    QTest::newRow("answer without header") << ChunkFault::NoHeader << 0 << 3;
+    QTest::newRow("answer of the header alone") << ChunkFault::Short << 4 << 3;
+    QTest::newRow("empty answer") << ChunkFault::Short << 0 << 3;
+    QTest::newRow("board pulled out at the request") << ChunkFault::PulledOut << 0 << 3;
+    QTest::newRow("board not attached") << ChunkFault::NotAttached << 0 << 2;
+    QTest::newRow("command pipe fails") << ChunkFault::PipeFails << 0 << 2;
+}
+
+void TestPictureFetch::lastRequestWithoutPictureBytesCannotFailTheFetch()
+{
+    QFETCH(ChunkFault, fault);
+    QFETCH(int, cutTo);
+    QFETCH(int, requestsSent);
+    PictureWindow w;
+    w.start();
+    w.window.link().setReplyTimeout(150ms);
+    const QByteArray picture = jpegOfLength(1024, 15);
+    w.camera().setPicture(picture);
+    QList<QByteArray> sent;
+    planChunkFault(w, fault, 3, cutTo, sent);
+
+    w.window.unitPage().cmdDwnldPic->click();
+
+    QCOMPARE(sent, (QList<QByteArray>{"C:04", "C:02#"} + QList<QByteArray>(requestsSent, "C:02")));
+    QVERIFY(w.messages.texts.isEmpty());
+    const QByteArray file = fileBytes(w.picturePath());
+    QCOMPARE(file.size(), FileSize);
+    QCOMPARE(file.first(picture.size()), picture);
+    QCOMPARE(shownImage(w.window.unitPage().Image1), decoded(picture));
+    QVERIFY(!w.window.link().picBusy());
 }
 
 void TestPictureFetch::chunkAnswersJustLongEnoughMakeThePicture_data()
@@ -630,14 +724,22 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile_data()
     QTest::addColumn<BoardGone>("gone");
     QTest::addColumn<bool>("earlierFile");
     QTest::addColumn<QList<QByteArray>>("sent");
-    QTest::addColumn<QString>("answered");
+    QTest::addColumn<QString>("what");
     const QList<QByteArray> both{"C:15#", "C:15"};
-    QTest::newRow("board pulled out") << BoardGone::PulledOut << true << both << "FAIL";
+    const QList<QByteArray> sizeOnly{"C:15#"};
+    QTest::newRow("board pulled out")
+        << BoardGone::PulledOut << true << both
+        << QStringLiteral("the board went away while the fetch waited for the answer");
     // The board that is back cannot tell what the fetch lost meanwhile.
     QTest::newRow("board pulled out and plugged in again")
-        << BoardGone::PulledOutAndBack << false << both << "FAIL";
-    QTest::newRow("command pipe fails")
-        << BoardGone::PipeFails << false << QList<QByteArray>{"C:15#"} << "No USB";
+        << BoardGone::PulledOutAndBack << false << both
+        << QStringLiteral("the board went away and came back while the fetch waited for the "
+                          "answer");
+    QTest::newRow("board not attached") << BoardGone::NotAttached << true << sizeOnly
+                                        << QStringLiteral("the board is not attached");
+    QTest::newRow("command pipe fails with the board attached")
+        << BoardGone::PipeFails << false << sizeOnly
+        << QStringLiteral("the request could not be sent to the board");
 }
 
 void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
@@ -645,7 +747,7 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
     QFETCH(BoardGone, gone);
     QFETCH(bool, earlierFile);
     QFETCH(QList<QByteArray>, sent);
-    QFETCH(QString, answered);
+    QFETCH(QString, what);
     PictureWindow w;
     w.start();
     w.window.link().setReplyTimeout(150ms);
@@ -656,7 +758,10 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
         received.append(command);
         if (command == "C:15#" && gone == BoardGone::PipeFails)
             w.board.failOperation(UsbOp::PreparePipe, PipeFailure, QStringLiteral("USBPipeOUT"));
-        if (command == "C:15" && gone != BoardGone::PipeFails) {
+        if (command == "C:15#" && gone == BoardGone::NotAttached)
+            pullOutAfterTheAnswer(w);
+        if (command == "C:15"
+            && (gone == BoardGone::PulledOut || gone == BoardGone::PulledOutAndBack)) {
             w.board.pullOut();
             if (gone == BoardGone::PulledOutAndBack)
                 w.board.plugIn();
@@ -666,9 +771,8 @@ void TestPictureFetch::uartFetchWhoseBoardWentAwayWritesNoFile()
     w.window.unitPage().cmdDwnldPicSer->click();
 
     earlier.verifyFailedFetchLeftAll(
-        QStringLiteral("The picture could not be fetched: the board went away during \"C:15 \". "
-                       "The board answered \"%1\".")
-            .arg(answered));
+        QStringLiteral("The picture could not be fetched: the request \"C:15 \" failed: %1.")
+            .arg(what));
     QCOMPARE(received, sent);
 }
 

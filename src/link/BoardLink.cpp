@@ -28,7 +28,6 @@ constexpr qint32 ReadMaxErrors = 5;
 constexpr qint32 CommandWriteBufferCount = 1;
 constexpr qint32 FileWriteBufferCount = 10;
 constexpr qint32 WriteMaxErrors = 5;
-constexpr QByteArrayView ReplyHeader("OK :");
 // The number shown when the program was given no USB back end at all.
 constexpr int NoBackendFailure = -1;
 

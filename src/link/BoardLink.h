@@ -5,6 +5,7 @@
 #include <usbio/USBIOCOMObject.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     static constexpr qsizetype PicBufferSize = 65356;
     static constexpr qsizetype TerminalLimit = 64000;
     static constexpr std::chrono::milliseconds ReplyTimeout{3000};
+    // The four bytes that open every answer of the board.
+    static constexpr QByteArrayView ReplyHeader{"OK :"};
 
     static constexpr qint16 StateAsk = 0;
     static constexpr qint16 StateOk = 1;
@@ -83,6 +86,7 @@ public:
     bool abandoned() const { return m_abandoned; }
     // Tests shorten the wait for an answer; the program keeps ReplyTimeout.
     void setReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
+    std::chrono::milliseconds replyTimeout() const { return m_replyTimeout; }
 
     // Read access for the window and for tests.
     bool usbOk() const { return USBOk; }

@@ -3,6 +3,7 @@
 #include "PicSizeReply.h"
 #include "PictureFile.h"
 
+#include <link/Ansi.h>
 #include <link/BoardLink.h>
 #include <link/LinkSeams.h>
 #include <link/VisibleText.h>
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -151,32 +154,99 @@ QString PictureFetch::fetchChunks(const Road &road, qint32 length)
     qint32 remaining = length;
     for (qint32 chunk = 1; chunk <= requests && !m_link.abandoned();
          ++chunk, remaining -= PicChunkSize) {
-        const QString answer = m_link.DownLoadCommand(request);
-        // Told by how the command ended, not by its text: picture bytes may spell "FAIL".
-        const bool answered = m_link.lastCommandEnd() == BoardLink::CommandEnd::Answered;
-        if (!answered || m_link.lastReadCount() < PictureOffset + carried(remaining))
-            return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3. The board "
-                                  "answered %4.")
+        const quint64 drops = m_link.linkDrops();
+        const qint64 takenBefore = m_link.picWritePos();
+        m_link.DownLoadCommand(request);
+        // The last request of a length that 512 divides carries no picture byte; the board
+        // still gets it, but the picture is whole whatever becomes of it.
+        if (carried(remaining) == 0)
+            break;
+        const QString failure = chunkFailure(drops, takenBefore, carried(remaining));
+        if (!failure.isEmpty())
+            return QStringLiteral("The picture could not be fetched: chunk %1 of %2 %3.")
                 .arg(chunk)
                 .arg(requests)
-                .arg(answered ? QStringLiteral("was too short") : QStringLiteral("failed"))
-                .arg(quotedAnswer(answer));
+                .arg(failure);
         place(picture, (chunk - 1) * PicChunkSize, remaining, m_link.rxBuffer());
     }
     m_link.placePicture(picture);
     return {};
 }
 
+QString PictureFetch::chunkFailure(quint64 drops, qint64 takenBefore, qint32 carried) const
+{
+    // Told by how the command ended, not by its text: picture bytes may spell "FAIL", and the
+    // link's own texts are no answer of the board.
+    switch (m_link.lastCommandEnd()) {
+    case BoardLink::CommandEnd::Answered: {
+        const qint32 needed = PicChunkReply::PictureOffset + carried;
+        if (m_link.lastReadCount() >= needed)
+            return {};
+        return QStringLiteral("was too short: the board answered with %1 bytes where %2 were "
+                              "needed, %3")
+            .arg(m_link.lastReadCount())
+            .arg(needed)
+            .arg(quotedAnswer(answerRead(takenBefore)));
+    }
+    case BoardLink::CommandEnd::NoHeader:
+        return QStringLiteral("failed: the board answered %1 without the header \"%2\"")
+            .arg(quotedAnswer(answerRead(takenBefore)),
+                 QString::fromLatin1(BoardLink::ReplyHeader));
+    case BoardLink::CommandEnd::TimedOut:
+    case BoardLink::CommandEnd::NoUsb:
+    case BoardLink::CommandEnd::Refused:
+        break;
+    }
+    if (const QString lost = boardLost(drops); !lost.isEmpty())
+        return QStringLiteral("failed: ") + lost;
+    return QStringLiteral("failed: no answer came within %1 s")
+        .arg(QString::number(std::chrono::duration<double>(m_link.replyTimeout()).count()));
+}
+
+QString PictureFetch::boardLost(quint64 drops) const
+{
+    switch (m_link.lastCommandEnd()) {
+    case BoardLink::CommandEnd::NoUsb:
+        return m_link.usbOk() ? QStringLiteral("the request could not be sent to the board")
+                              : QStringLiteral("the board is not attached");
+    case BoardLink::CommandEnd::Refused:
+        // A fetch's requests always fit a command block, and a closing window ends the fetch
+        // without a box, so only a command that waits can keep one back.
+        return QStringLiteral(
+            "the request was not sent, as another command was still waiting for its answer");
+    case BoardLink::CommandEnd::Answered:
+    case BoardLink::CommandEnd::NoHeader:
+    case BoardLink::CommandEnd::TimedOut:
+        break;
+    }
+    if (m_link.linkDrops() == drops)
+        return {};
+    return m_link.usbOk() ? QStringLiteral("the board went away and came back while the fetch "
+                                           "waited for the answer")
+                          : QStringLiteral("the board went away while the fetch waited for the "
+                                           "answer");
+}
+
+QString PictureFetch::answerRead(qint64 takenBefore) const
+{
+    // RxBuffer holds the last read taken; LastReadCount may be older than this command when
+    // its wait took no read.
+    const qint64 count
+        = std::min<qint64>(m_link.lastReadCount(), m_link.picWritePos() - takenBefore);
+    return ansiToText(QByteArrayView(m_link.rxBuffer())
+                          .first(std::clamp<qint64>(count, 0, m_link.rxBuffer().size())));
+}
+
 QString PictureFetch::fetchRaw(const Road &road)
 {
     const QString request = QString::fromLatin1(road.pictureCommand);
     const quint64 drops = m_link.linkDrops();
-    const QString answer = m_link.DownLoadCommand(request);
+    m_link.DownLoadCommand(request);
     // A plain time-out keeps what came; a board that went away in the wait, even for a moment,
     // may have left only part of the picture.
-    if (m_link.lastCommandEnd() != BoardLink::CommandEnd::NoUsb && m_link.linkDrops() == drops)
+    const QString lost = boardLost(drops);
+    if (lost.isEmpty())
         return {};
-    return QStringLiteral("The picture could not be fetched: the board went away during \"%1\". "
-                          "The board answered %2.")
-        .arg(request, quotedAnswer(answer));
+    return QStringLiteral("The picture could not be fetched: the request \"%1\" failed: %2.")
+        .arg(request, lost);
 }

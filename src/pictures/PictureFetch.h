@@ -12,7 +12,8 @@ class MessageSink;
 // PicBuffer, the whole buffer is written to "downloaded.jpg" in the program's folder, and the
 // file is shown. Refusals and failures are reported by message boxes, which show with PicBusy
 // already false; the picture shown before then stays. A fetch that loses the board's answers
-// part-way writes no file.
+// part-way writes no file; the boxes say what happened on the link and quote only what the
+// board itself sent.
 class PictureFetch
 {
 public:
@@ -40,6 +41,15 @@ private:
     // Each returns why the picture could not be fetched, or nothing when it came whole.
     QString fetchChunks(const Road &road, qint32 length);
     QString fetchRaw(const Road &road);
+    // Why the chunk just asked for cannot be placed, or nothing when its answer carries its
+    // `carried` picture bytes. `drops` and `takenBefore` are the link's count of drops and
+    // PicWritePos from before the request.
+    QString chunkFailure(quint64 drops, qint64 takenBefore, qint32 carried) const;
+    // Why the last request reached no board, or why its answer may be lost with the board that
+    // went away during the wait; nothing when it went out and the board stayed.
+    QString boardLost(quint64 drops) const;
+    // The characters of the read that ended the last request's wait, as the board sent them.
+    QString answerRead(qint64 takenBefore) const;
     void end(const QString &message);
 
     BoardLink &m_link;
