@@ -1,9 +1,11 @@
 // The libusb back end against a board emulated on a umockdev bus: the program runs under
 // umockdev-wrapper, and the board's side is played by tests/support/EmulatedBoard.
 #include "support/EmulatedBoard.h"
+#include "support/EmulatedCamera.h"
 #include "support/TestSupport.h"
 
 #include <link/Ansi.h>
+#include <pictures/CameraPicture.h>
 #include <sys/resource.h>
 #include <usbio/LibusbBackend.h>
 
@@ -25,11 +27,6 @@ constexpr std::uint8_t AnswerEndpoint = 0x82;
 QByteArray bytes(const std::string &text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string text(const QByteArray &bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 QList<QByteArray> toList(const std::vector<std::string> &buffers)
@@ -145,7 +142,9 @@ private slots:
     void otherDevicesComeAndGo();
     void replugWhileTheOldReadsComeBack();
     void severalReadsFinishedBeforeOneEvent();
+    void pictureOverChunkRequests_data();
     void pictureOverChunkRequests();
+    void pictureInOneRawAnswer();
     void openFailureCarriesLibusbsWords();
     void closingWithTransfersInFlight();
 };
@@ -517,31 +516,25 @@ void TestLibusbBackend::severalReadsFinishedBeforeOneEvent()
     QVERIFY(l.link->replyFlag());
 }
 
+void TestLibusbBackend::pictureOverChunkRequests_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<int>("requests");
+    // What the emulated board serves when the tool is tried on it.
+    const QByteArray served = simulatedCameraPicture();
+    QTest::newRow("the emulated board's picture") << served << int(served.size() / 512 + 1);
+    QByteArray large(63999, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7 + i / 256) & 0xFF);
+    QTest::newRow("nearly the largest picture") << large << 125;
+}
+
 void TestLibusbBackend::pictureOverChunkRequests()
 {
-    constexpr int Length = 63999;
-    QByteArray picture(Length, '\0');
-    for (int i = 0; i < Length; ++i)
-        picture[i] = char((i * 7 + i / 256) & 0xFF);
-
+    QFETCH(QByteArray, picture);
+    QFETCH(int, requests);
     LibusbLink l;
-    const std::string source = text(picture);
-    int offset = 0;
-    l.board->setResponder(
-        [source, offset](const std::string &command) mutable -> std::optional<std::string> {
-            if (command == "C:04")
-                return std::string("OK :");
-            if (command == "C:02#")
-                return std::string("OK :F9FF");
-            // "C:02 " reaches the board as "C:02" and blanks.
-            if (command != "C:02")
-                return std::nullopt;
-            // Header, five bytes the fetch skips, then the next 512 picture bytes.
-            std::string chunk = source.substr(std::min<size_t>(offset, source.size()), 512);
-            chunk.resize(512, '\0');
-            offset += 512;
-            return "OK :12345" + chunk;
-        });
+    l.board->setResponder(cameraResponder(picture));
     l.load();
 
     // The chunked fetch as the capture page runs it.
@@ -549,30 +542,53 @@ void TestLibusbBackend::pictureOverChunkRequests()
     l.link->setPicBusy(true);
     l.link->DownLoadCommand(QStringLiteral("C:04"));
     const QString size = l.link->DownLoadCommand(QStringLiteral("C:02#"));
-    QCOMPARE(size, QStringLiteral("F9FF"));
+    QCOMPARE(size, QString::number(picture.size(), 16).toUpper().rightJustified(4, u'0'));
     const int length = size.left(4).toInt(nullptr, 16);
     QByteArray assembled(BoardLink::PicBufferSize, '\0');
-    int requests = 0;
+    int sent = 0;
+    // Header, five bytes the fetch skips, then the next 512 picture bytes.
     for (int at = 0, remaining = length; at <= length; at += 512, remaining -= 512) {
         l.link->DownLoadCommand(QStringLiteral("C:02 "));
-        ++requests;
+        ++sent;
         const int count = std::min(remaining, 512);
         for (int j = 0; j < count; ++j)
             assembled[at + j] = l.link->rxBuffer().at(9 + j);
     }
     l.link->setPicBusy(false);
 
-    QCOMPARE(requests, 125);
-    QCOMPARE(assembled.left(Length), picture);
+    QCOMPARE(sent, requests);
+    QCOMPARE(assembled.left(length), picture);
     QList<QByteArray> expected{block("C:04"), block("C:02#")};
-    for (int i = 0; i < 125; ++i)
+    for (int i = 0; i < requests; ++i)
         expected.append(block("C:02 "));
     QCOMPARE(toList(l.board->received(CommandEndpoint)), expected);
     // Every raw answer fitted into the picture buffer; the terminal stayed quiet.
-    QCOMPARE(l.link->picWritePos(), 4 + 8 + 125 * 521);
+    QCOMPARE(l.link->picWritePos(), 4 + 8 + requests * 521);
     QCOMPARE(l.link->picBytesDropped(), 0);
     QVERIFY(l.terminal.text().isEmpty());
     QVERIFY(l.messages.texts.isEmpty());
+}
+
+void TestLibusbBackend::pictureInOneRawAnswer()
+{
+    const QByteArray picture = simulatedCameraPicture();
+    LibusbLink l;
+    l.board->setResponder(cameraResponder(picture));
+    l.load();
+
+    // The UART fetch: the length, then the picture alone, copied into the picture buffer from
+    // its start.
+    l.link->restartPicture();
+    l.link->setPicBusy(true);
+    QCOMPARE(l.link->DownLoadCommand(QStringLiteral("C:15#")),
+             QString::number(picture.size(), 16).toUpper().rightJustified(4, u'0'));
+    l.link->rewindPicture();
+    l.link->DownLoadCommand(QStringLiteral("C:15 "));
+    l.link->setPicBusy(false);
+
+    QCOMPARE(l.link->picWritePos(), picture.size());
+    QCOMPARE(l.link->picBuffer().left(picture.size()), picture);
+    QCOMPARE(l.link->picBytesDropped(), 0);
 }
 
 void TestLibusbBackend::openFailureCarriesLibusbsWords()

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QImageWriter>
@@ -156,17 +156,28 @@ private:
     bool m_watching = false;
 };
 
-// Whether `text` shows whole in `label` at `font`: within its width on one line, or within its
-// box when it wraps.
-bool fitsWhole(const QLabel *label, const QString &text, const QFont &font)
+// Whether the label shows its text whole, by the label's own measure of it in its font, margins
+// and wrap: within its width on one line, or, when it wraps, in lines as wide as it and no
+// taller together than it.
+bool showsWhole(const QLabel *label)
 {
-    const QFontMetricsF metrics(font, label);
-    const QRectF box = label->contentsRect();
     if (!label->wordWrap())
-        return metrics.horizontalAdvance(text) <= box.width();
-    const QRectF used = metrics.boundingRect(QRectF(QPointF(0, 0), box.size()),
-                                             int(label->alignment()) | Qt::TextWordWrap, text);
-    return used.width() <= box.width() && used.height() <= box.height();
+        return label->sizeHint().width() <= label->width();
+    const int margin = label->margin();
+    const QRect box = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QRect lines = label->fontMetrics().boundingRect(
+        box, int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return lines.width() <= box.width() && label->heightForWidth(label->width()) <= label->height();
+}
+
+// The same in another font, tried on the label itself.
+bool showsWholeIn(QLabel *label, const QFont &font)
+{
+    const QFont shown = label->font();
+    label->setFont(font);
+    const bool whole = showsWhole(label);
+    label->setFont(shown);
+    return whole;
 }
 
 struct Browser : PictureWindow
@@ -627,6 +638,11 @@ void TestPictureBrowser::fieldTextsShowWholeInTheirLabels_data()
     QTest::newRow("words that wrap") << storedName(u'4', QStringLiteral("Mercedes Vito Taxi 9"),
                                                    QStringLiteral("driver Jan de Vries."))
                                      << QStringList{"txtBrTrigType"};
+    // At the design size each word fits the width, but no two do: three lines, too tall.
+    const QString threeLines = QStringLiteral("WWWWW WWWWWWWW WWWWW");
+    QTest::newRow("words on more lines than fit")
+        << storedName(u'4', threeLines, threeLines)
+        << QStringList{"txtBrTrigType", "txtBRTaxiNumber", "txtBRUserString"};
 }
 
 void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
@@ -660,7 +676,7 @@ void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
         const QString text = d.label->text();
         const QFont shown = d.label->font();
         QVERIFY2(!text.trimmed().isEmpty(), qPrintable(label));
-        QVERIFY2(fitsWhole(d.label, text, shown), qPrintable(label));
+        QVERIFY2(showsWhole(d.label), qPrintable(label));
         // The same face in the place and size of the design.
         QCOMPARE(shown.family(), QStringLiteral("MS Sans Serif"));
         QVERIFY(shown.bold());
@@ -668,7 +684,7 @@ void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
         QCOMPARE(d.label->size(), twipsSize(d.twips.width(), d.twips.height()));
         QFont design = shown;
         design.setPointSizeF(d.points);
-        if (fitsWhole(d.label, text, design)) {
+        if (showsWholeIn(d.label, design)) {
             QVERIFY2(!shrunk.contains(label), qPrintable(label));
             QCOMPARE(shown.pointSizeF(), d.points);
         } else {
@@ -676,7 +692,7 @@ void TestPictureBrowser::fieldTextsShowWholeInTheirLabels()
             // The largest size that fits, not merely one that does.
             QFont larger = shown;
             larger.setPointSizeF(shown.pointSizeF() + 1);
-            QVERIFY2(!fitsWhole(d.label, text, larger), qPrintable(label));
+            QVERIFY2(!showsWholeIn(d.label, larger), qPrintable(label));
         }
     }
 }

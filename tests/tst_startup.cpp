@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,8 @@ private slots:
     void plugAndPlayNotificationIsOnAfterLoad();
     void stringTableAndPictures();
     void messageBoxShowsItsTextAsItStands();
+    void commandLineIsReadWithoutDisplay_data();
+    void commandLineIsReadWithoutDisplay();
 };
 
 void TestStartup::windowLooksAsDesigned()
@@ -179,6 +182,56 @@ void TestStartup::messageBoxShowsItsTextAsItStands()
     QCOMPARE(text, QStringLiteral("FAIL<b>bold</b>"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttons.size(), 1);
+}
+
+void TestStartup::commandLineIsReadWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    // Texts the output must hold, on stdout for help, on stderr for an error.
+    QTest::addColumn<QStringList>("shown");
+    const QStringList help{QStringLiteral("Usage: %1 [options]").arg(TORVELEVM_PROGRAM),
+                           "--simulated-board   Work with a simulated board.",
+                           "--device <VID:PID>  Take only the USB device"};
+    QTest::newRow("help") << QStringList{"--help"} << 0 << help;
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << help;
+    QTest::newRow("help with the toolkit's options")
+        << QStringList{"--help-all"} << 0
+        << QStringList{"--simulated-board", "--device <VID:PID>", "--platform <platformName"};
+    QTest::newRow("unknown option") << QStringList{"--simulated-board", "--bogus"} << 2
+                                    << QStringList{"torvelevm: Unknown option 'bogus'.\n"};
+    QTest::newRow("device that is no product id")
+        << QStringList{"--device", "12345:abcd"} << 2
+        << QStringList{"torvelevm: --device wants VID:PID, two four-digit hexadecimal numbers "
+                       "such as 1234:abcd, not \"12345:abcd\"\n"};
+    QTest::newRow("device without value")
+        << QStringList{"--device"} << 2
+        << QStringList{"torvelevm: Missing value after '--device'.\n"};
+    // The toolkit takes its own options out first (here the platform, which needs no display).
+    QTest::newRow("toolkit's option before an unknown one")
+        << QStringList{"-platform", "offscreen", "--bogus"} << 2
+        << QStringList{"torvelevm: Unknown option 'bogus'.\n"};
+}
+
+void TestStartup::commandLineIsReadWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, shown);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TORVELEVM_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+    for (const QString &text : shown)
+        QVERIFY2((exitCode == 0 ? out : err).contains(text), qPrintable(out + err));
 }
 
 QTEST_MAIN(TestStartup)

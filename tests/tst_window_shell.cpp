@@ -272,16 +272,15 @@ void TestWindowShell::diskChosenWhileReadOutRunsIsRepointedAgainAfterIt()
 
 void TestWindowShell::diskChosenWhileACommandWaitsIsRepointedAtOnce_data()
 {
-    QTest::addColumn<QByteArray>("slowCommand");
+    QTest::addColumn<QByteArray>("awaited");
     QTest::newRow("read-out waits for C:21") << QByteArray("C:21");
     QTest::newRow("fetch waits for C:04") << QByteArray("C:04");
 }
 
 void TestWindowShell::diskChosenWhileACommandWaitsIsRepointedAtOnce()
 {
-    QFETCH(QByteArray, slowCommand);
+    QFETCH(QByteArray, awaited);
     WindowFixture f;
-    f.board.setAnswer(slowCommand, "", 300);
     QVERIFY(f.loadAndShow());
     const QString elsewhere = f.folder.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkdir(elsewhere));
@@ -289,16 +288,19 @@ void TestWindowShell::diskChosenWhileACommandWaitsIsRepointedAtOnce()
     QVERIFY(disk.Dir1->setPath(elsewhere));
     QVERIFY(disk.File1->setPath(elsewhere));
 
+    // The user chooses "Disk" once the command has reached the board, before its answer.
     bool waiting = false;
     QString folderShown;
     QString filesShown;
-    QTimer::singleShot(100, [&] {
+    f.board.setCommandHook([&](const QByteArray &command) {
+        if (command != awaited)
+            return;
         waiting = f.window.actions().running();
         f.clickTab(2);
         folderShown = disk.Dir1->path();
         filesShown = disk.File1->path();
     });
-    if (slowCommand == "C:21")
+    if (awaited == "C:21")
         f.clickTab(3);
     else
         QTest::mouseClick(f.window.unitPage().cmdDwnldPic, Qt::LeftButton);

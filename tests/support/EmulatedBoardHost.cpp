@@ -3,20 +3,21 @@
 //
 //     umockdev-wrapper build/tests/emulated-board [--picture FILE] build/torvelevm
 //
-// The board answers "C:02#" with the picture's length and each "C:02 " with its next 512
-// bytes (after the header and five bytes), every other command with "OK :" and the command.
-// SIGUSR1 pulls the board out, and plugs it in again the next time.
+// The board's camera serves the simulated board's picture, or the file's bytes, as the
+// simulated board's camera does: "C:02#" answers the length, each "C:02 " the next 512 bytes
+// (after the header and five bytes), "C:15 " the whole picture. Every other command is answered
+// with "OK :" and the command. SIGUSR1 pulls the board out, and plugs it in again the next time.
 #include "EmulatedBoard.h"
+#include "EmulatedCamera.h"
 
+#include <pictures/CameraPicture.h>
 #include <sys/wait.h>
+
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -28,36 +29,23 @@ void requestToggle(int)
     toggleRequested = 1;
 }
 
-EmulatedBoard::Responder boardResponder(const std::string &picture)
-{
-    return [picture, offset = std::size_t(0)](
-               const std::string &command) mutable -> std::optional<std::string> {
-        if (command == "C:02#") {
-            offset = 0;
-            char length[8];
-            std::snprintf(length, sizeof length, "%04zX", picture.size());
-            return std::string("OK :") + length;
-        }
-        if (command == "C:02") {
-            std::string chunk = picture.substr(std::min(offset, picture.size()), 512);
-            chunk.resize(512, '\0');
-            offset += 512;
-            return "OK :     " + chunk;
-        }
-        return "OK :" + command;
-    };
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     int first = 1;
-    std::string picture(4096, '\0');
+    QByteArray picture;
     if (argc > 2 && std::strcmp(argv[1], "--picture") == 0) {
-        std::ifstream file(argv[2], std::ios::binary);
-        picture.assign(std::istreambuf_iterator<char>(file), {});
+        QFile file(QFile::decodeName(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read the picture %s: %s\n", argv[2],
+                         qPrintable(file.errorString()));
+            return 2;
+        }
+        picture = file.readAll();
         first = 3;
+    } else {
+        picture = simulatedCameraPicture();
     }
     if (first >= argc || !EmulatedBus::available()) {
         std::fprintf(stderr, "usage: umockdev-wrapper %s [--picture FILE] PROGRAM [ARGUMENTS]\n",
@@ -67,7 +55,7 @@ int main(int argc, char *argv[])
 
     EmulatedBus bus;
     EmulatedBoard *board = &bus.plugIn();
-    board->setResponder(boardResponder(picture));
+    board->setResponder(cameraResponder(picture));
     // Without SA_RESTART, so that the signal ends the wait below.
     struct sigaction toggle = {};
     toggle.sa_handler = requestToggle;
@@ -89,7 +77,7 @@ int main(int argc, char *argv[])
             board = nullptr;
         } else {
             board = &bus.plugIn();
-            board->setResponder(boardResponder(picture));
+            board->setResponder(cameraResponder(picture));
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
