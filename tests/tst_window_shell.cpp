@@ -220,10 +220,13 @@ void TestWindowShell::informationChosenWhileReadOutRunsReadsAgainAfterIt()
     QVERIFY(f.loadAndShow());
     f.board.clearReceived();
 
-    // While the first read-out waits for "C:21", the user goes to "Test" and back.
+    // Once the first read-out's "C:21" has reached the board, before its answer, the user goes
+    // to "Test" and back.
     bool switchedAtOnce = false;
     std::size_t waiting = 0;
-    QTimer::singleShot(100, [&] {
+    f.board.setCommandHook([&](const QByteArray &command) {
+        if (command != "C:21" || waiting != 0)
+            return;
         f.clickTab(7);
         switchedAtOnce = f.window.Frame1[6]->isVisible() && !f.window.Frame1[2]->isVisible();
         f.clickTab(3);
@@ -253,9 +256,12 @@ void TestWindowShell::diskChosenWhileReadOutRunsIsRepointedAgainAfterIt()
     QVERIFY(QDir().mkdir(elsewhere));
     DirListBox *folders = f.window.diskPage().Dir1;
 
-    // While the read-out waits, the user goes to "Disk" and opens another folder there.
+    // While the read-out waits for "C:21", the user goes to "Disk" and opens another folder
+    // there.
     QString openedDuringReadOut;
-    QTimer::singleShot(100, [&] {
+    f.board.setCommandHook([&](const QByteArray &command) {
+        if (command != "C:21" || !openedDuringReadOut.isEmpty())
+            return;
         f.clickTab(2);
         folders->setPath(elsewhere);
         openedDuringReadOut = folders->path();
@@ -318,7 +324,9 @@ void TestWindowShell::closingEndsTheRunningReadOutAndDropsWaitingOnes()
     QVERIFY(f.loadAndShow());
     f.board.clearReceived();
 
-    QTimer::singleShot(100, [&] {
+    f.board.setCommandHook([&](const QByteArray &command) {
+        if (command != "C:21")
+            return;
         f.clickTab(3);
         f.window.close();
     });
