@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,13 +91,7 @@ QByteArray writtenByQt(QSize size, bool progressive)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return jpeg;
+    return jpegWrittenByQt(image, progressive);
 }
 
 QByteArray bytes(std::initializer_list<unsigned char> values)

@@ -14,7 +14,6 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -67,13 +66,7 @@ QByteArray quarteredJpeg(QSize size, bool progressive)
     painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::blue);
     painter.fillRect(0, h, w, size.height() - h, Qt::white);
     painter.end();
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return jpeg;
+    return jpegWrittenByQt(image, progressive);
 }
 
 // Whether `image` shows the quarters of quarteredJpeg at their places.

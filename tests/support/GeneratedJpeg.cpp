@@ -1,5 +1,8 @@
 #include "GeneratedJpeg.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include <array>
 #include <cstdlib>
 
@@ -202,6 +205,17 @@ QByteArray sequentialManyScanJpeg(int width, int height, int scans)
         out += jpegScanHeader({1 + scan % Components}, 0, 63);
     marker(out, 0xD9);
     return out;
+}
+
+QByteArray jpegWrittenByQt(const QImage &image, bool progressive)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return jpeg;
 }
 
 QByteArray jpegSegment(unsigned char code, const QByteArray &contents)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QImage;
+
 #include <initializer_list>
 
 // JPEG files written from scratch for tests and benchmarks: three colour components, every 8 x 8
@@ -21,6 +23,9 @@ QByteArray manyScanJpeg(int width, int height, int scans);
 // which hold no data. As its first scan leaves out components, the decoder keeps all blocks'
 // coefficients and goes through every block of a component once more for each scan.
 QByteArray sequentialManyScanJpeg(int width, int height, int scans);
+
+// `image` as Qt's JPEG writer writes it, with its defaults but for the progression.
+QByteArray jpegWrittenByQt(const QImage &image, bool progressive);
 
 // Pieces for crafting variants of those files.
 
